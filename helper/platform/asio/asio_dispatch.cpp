@@ -1,0 +1,182 @@
+#include "helper/platform/asio/asio_dispatch.h"
+
+#include <asio/bind_executor.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/thread_pool.hpp>
+#include <future>
+#include <pthread.h>
+#include <thread>
+
+namespace tovrin::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration seconds(double value) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
+}
+
+// Timer state is shared with the pending wait, so a timer dropped while a wait is
+// outstanding is freed only when that wait completes (as aborted).
+class AsioTimer final : public Timer {
+ public:
+  template <typename Executor>
+  AsioTimer(Executor executor, Task handler)
+      : state_(std::make_shared<State>(executor, std::move(handler))) {}
+
+  ~AsioTimer() override { cancel(); }
+
+  void schedule(double firstDelay, double interval, std::chrono::microseconds) override {
+    // Asio has no leeway; the deadlines themselves are kept exactly.
+    state_->cancelled = false;
+    state_->interval = seconds(interval);
+    ++state_->generation;
+    state_->timer.expires_after(seconds(firstDelay));
+    arm(state_, state_->generation);
+  }
+
+  void cancel() override {
+    state_->cancelled = true;
+    ++state_->generation;
+    state_->timer.cancel();
+  }
+
+ private:
+  struct State {
+    template <typename Executor>
+    State(Executor executor, Task task) : timer(executor), handler(std::move(task)) {}
+    asio::steady_timer timer;
+    Task handler;
+    Clock::duration interval{};
+    std::uint64_t generation = 0;
+    bool cancelled = false;
+  };
+
+  static void arm(const std::shared_ptr<State>& state, std::uint64_t generation) {
+    state->timer.async_wait([state, generation](const std::error_code& error) {
+      if (error || state->cancelled || state->generation != generation) return;
+      Clock::time_point due = state->timer.expiry();
+      state->handler();
+      // The handler may have re-armed or cancelled the timer itself.
+      if (state->cancelled || state->generation != generation) return;
+      if (state->interval <= Clock::duration::zero()) return;
+      Clock::time_point next = due + state->interval;
+      // Firings missed while the handler ran are merged into one.
+      Clock::time_point now = Clock::now();
+      if (next < now) next = now;
+      state->timer.expires_at(next);
+      arm(state, generation);
+    });
+  }
+
+  std::shared_ptr<State> state_;
+};
+
+// Shared by all queues: async, sync and delayed calls on some executor.
+template <typename Executor>
+class ExecutorQueue : public Queue {
+ public:
+  explicit ExecutorQueue(Executor executor) : executor_(executor) {}
+
+  void async(Task task) override { asio::post(executor_, std::move(task)); }
+
+  void sync(Task task) override {
+    std::promise<void> done;
+    asio::post(executor_, [&] {
+      task();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
+
+  void after(double delay, Task task) override {
+    auto timer = std::make_shared<asio::steady_timer>(executor_, seconds(delay));
+    timer->async_wait([timer, task = std::move(task)](const std::error_code& error) {
+      if (!error) task();
+    });
+  }
+
+  std::unique_ptr<Timer> makeTimer(Task handler) override {
+    return std::make_unique<AsioTimer>(executor_, std::move(handler));
+  }
+
+ private:
+  Executor executor_;
+};
+
+void nameThread(const std::string& label) {
+  // Linux keeps 15 bytes of a thread name; keep the role at the end of the label.
+  std::string name = label;
+  if (name.rfind("tovrin-helper.", 0) == 0) name = "tovrin-" + name.substr(14);
+  if (name.size() > 15) name.resize(15);
+  pthread_setname_np(pthread_self(), name.c_str());
+}
+
+// A serial queue: one io_context served by one thread, alive for the life of the process.
+class SerialQueue final : public ExecutorQueue<asio::io_context::executor_type> {
+ public:
+  explicit SerialQueue(const std::string& label)
+      : SerialQueue(std::make_unique<asio::io_context>(1), label) {}
+
+ private:
+  SerialQueue(std::unique_ptr<asio::io_context> context, const std::string& label)
+      : ExecutorQueue(context->get_executor()), context_(std::move(context)) {
+    std::thread([context = context_.get(), label] {
+      nameThread(label);
+      auto work = asio::make_work_guard(*context);
+      context->run();
+    }).detach();
+  }
+
+  // Never destroyed while the process runs: queues live until exit.
+  std::unique_ptr<asio::io_context> context_;
+};
+
+class ConcurrentQueue final : public ExecutorQueue<asio::thread_pool::executor_type> {
+ public:
+  explicit ConcurrentQueue(std::unique_ptr<asio::thread_pool> pool)
+      : ExecutorQueue(pool->get_executor()), pool_(std::move(pool)) {}
+
+ private:
+  std::unique_ptr<asio::thread_pool> pool_;
+};
+
+}  // namespace
+
+struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_type> {
+  explicit MainQueue(asio::io_context& context) : ExecutorQueue(context.get_executor()) {}
+};
+
+namespace {
+asio::io_context& mainIoContext() {
+  // Leaked on purpose: the main loop serves until the process ends.
+  static auto* context = new asio::io_context(1);
+  return *context;
+}
+}  // namespace
+
+AsioDispatch::AsioDispatch() : main_(std::make_unique<MainQueue>(mainIoContext())) {}
+AsioDispatch::~AsioDispatch() = default;
+
+Queue& AsioDispatch::main() { return *main_; }
+
+asio::io_context& AsioDispatch::mainContext() { return mainIoContext(); }
+
+void AsioDispatch::runMain() {
+  auto work = asio::make_work_guard(mainIoContext());
+  mainIoContext().run();
+}
+
+std::unique_ptr<Queue> AsioDispatch::makeSerialQueue(const std::string& label, QualityOfService) {
+  return std::make_unique<SerialQueue>(label);
+}
+
+std::unique_ptr<Queue> AsioDispatch::makeConcurrentQueue(const std::string&, QualityOfService) {
+  // Timers are not needed on concurrent queues; work items just run on the pool.
+  return std::make_unique<ConcurrentQueue>(std::make_unique<asio::thread_pool>(2));
+}
+
+}  // namespace tovrin::platform

@@ -1,0 +1,32 @@
+#pragma once
+// Every platform service the helper's logic talks to, filled by one backend at start.
+
+#include "helper/platform/applications.h"
+#include "helper/platform/display_source.h"
+#include "helper/platform/parent_watch.h"
+#include "helper/platform/queues.h"
+#include "helper/platform/window_server.h"
+#include "helper/platform/window_source.h"
+#include "helper/platform/workspace_events.h"
+
+#include <memory>
+#include <string>
+
+namespace tovrin::platform {
+
+struct Backend {
+  std::string name;  // "linux" or "none"
+  std::unique_ptr<Dispatch> dispatch;
+  std::unique_ptr<ProcessExitWatch> parentWatch;
+  std::unique_ptr<WindowSource> windows;
+  std::unique_ptr<DisplaySource> displays;
+  std::unique_ptr<WindowServerLoader> windowServer;
+  std::unique_ptr<Applications> applications;
+  std::unique_ptr<WorkspaceEvents> workspace;
+};
+
+// The desktop backend when a display answers, else the one that answers as the
+// failure rows say (no window list, no displays, no library, no application).
+Backend makeBackend();
+
+}  // namespace tovrin::platform

@@ -1,0 +1,57 @@
+#include "helper/protocol/execute.h"
+
+#include "helper/protocol/json_text.h"
+
+#include <cstdlib>
+
+namespace tovrin {
+
+std::string pongLine(std::int64_t id) {
+  return JSONObject(32).string("type", "pong").integer("id", id).finish();
+}
+
+void quit(Instances&) {
+  // 1. Input counting off, synchronously on the input queue (input subsystem).
+  // 2-4. Wait for queued icon work, at most iconQuitGraceSeconds (icon subsystem).
+  std::exit(0);
+}
+
+namespace {
+
+// One row per command; each says where its work runs.
+struct Rows {
+  Instances& in;
+
+  // main thread
+  void operator()(const commands::Snapshot&) {}
+  // main thread
+  void operator()(const commands::SetPollRate&) {}
+  // main thread
+  void operator()(const commands::Ping& c) { in.output.send(pongLine(c.id)); }
+  // main thread
+  void operator()(const commands::Displays&) {}
+  // main thread
+  void operator()(const commands::Frontmost&) {}
+  // main thread
+  void operator()(const commands::AppInfo&) {}
+  // permission queue, asynchronously
+  void operator()(const commands::InputAccess&) {}
+  // input poller's queue, synchronously
+  void operator()(const commands::SetInputCounting&) {}
+  // main thread
+  void operator()(const commands::Diag&) {}
+  // main thread
+  void operator()(const commands::FullscreenState&) {}
+  // icon queue, asynchronously
+  void operator()(const commands::SetAppIcon&) {}
+  // main thread, which blocks until the process ends
+  void operator()(const commands::Quit&) { quit(in); }
+};
+
+}  // namespace
+
+void execute(const Command& command, Instances& instances) {
+  std::visit(Rows{instances}, command);
+}
+
+}  // namespace tovrin

@@ -1,0 +1,82 @@
+#include "helper/protocol/json_text.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace tovrin {
+namespace {
+
+struct StringCase {
+  std::string input;
+  std::string expected;
+};
+
+TEST(JSONString, EscapesOnlyWhatTheRulesSay) {
+  const StringCase cases[] = {
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\t\n\r", R"("\t\n\r")"},
+      {std::string("\x01", 1), R"("\u0001")"},
+      {"\x1b", R"("\u001b")"},
+      {"\x08\x0c\x1f", R"("\u0008\u000c\u001f")"},
+      {std::string("\0", 1), R"("\u0000")"},
+      {"\x7f", "\"\x7f\""},
+      {"a/b", R"("a/b")"},
+      {"\xc3\xa9 \xf0\x9f\x98\x80", "\"\xc3\xa9 \xf0\x9f\x98\x80\""},
+      {"", R"("")"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    appendJSONString(c.input, out);
+    EXPECT_EQ(out, c.expected) << "input: " << c.input;
+  }
+  std::string absent;
+  appendJSONString(std::nullopt, absent);
+  EXPECT_EQ(absent, "null");
+}
+
+TEST(JSONNumber, WholeValuesAreIntegersAndTheRestRoundTrips) {
+  const std::pair<double, std::string> cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {42.0, "42"},
+      {5.0, "5"},
+      {-3.0, "-3"},
+      {-1.5, "-1.5"},
+      {0.5, "0.5"},
+      {100.5, "100.5"},
+      {1734700000.25, "1734700000.25"},
+      {8999999999999999.0, "8999999999999999"},
+      {-1440.0, "-1440"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+      {std::nan(""), "null"},
+  };
+  for (const auto& [value, expected] : cases) {
+    std::string out;
+    appendJSONNumber(value, out);
+    EXPECT_EQ(out, expected) << value;
+  }
+  for (double value : {9e15, 1e300, 1e-300, 0.1, 1.0 / 3.0, -2.5e-7}) {
+    std::string out;
+    appendJSONNumber(value, out);
+    EXPECT_EQ(std::stod(out), value) << out;
+  }
+}
+
+TEST(JSONObject, MembersInOrderWithNullsForAbsentValues) {
+  std::string line = JSONObject(8)
+                         .string("type", "x")
+                         .integer("id", std::nullopt)
+                         .integer("n", -7)
+                         .number("v", 2.5)
+                         .boolean("b", false)
+                         .raw("a", "[1,2]")
+                         .string("s", std::nullopt)
+                         .finish();
+  EXPECT_EQ(line, R"({"type":"x","id":null,"n":-7,"v":2.5,"b":false,"a":[1,2],"s":null})");
+  EXPECT_EQ(JSONObject().finish(), "{}");
+}
+
+}  // namespace
+}  // namespace tovrin

@@ -1,0 +1,64 @@
+#pragma once
+// Runs the real TovrinHelper as a child with pipes on its standard streams, the way the
+// host application does, and speaks the line protocol with it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace tovrin::testing {
+
+struct HelperOptions {
+  std::vector<std::string> arguments;  // after the program name
+  // Extra environment entries "NAME=value"; the rest is inherited.
+  std::vector<std::string> environment;
+  std::string program = TOVRIN_HELPER_PATH;
+};
+
+class HelperProcess {
+ public:
+  explicit HelperProcess(HelperOptions options = {});
+  ~HelperProcess();  // kills the child if it still runs
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  void write(std::string_view bytes);  // to the helper's standard input
+  void closeStdin();
+  void closeStdout();  // our read end of the helper's standard output
+
+  // The next line of standard output without its newline; nothing on timeout or EOF.
+  std::optional<std::string> readLine(double timeoutSeconds = 5.0);
+  // Lines until `count` are read or the timeout passes.
+  std::vector<std::string> readLines(std::size_t count, double timeoutSeconds = 5.0);
+  // True when the helper's standard output ends (EOF) within the timeout, with no more
+  // bytes before it; `extra` receives anything that still came.
+  bool expectEndOfOutput(double timeoutSeconds = 5.0, std::string* extra = nullptr);
+  // Everything written to standard error until it closes or the timeout passes.
+  std::string readStderr(double timeoutSeconds = 5.0);
+
+  // Exit status (0-255), or -1 if it had not exited by the timeout, or 128+signal.
+  int waitForExit(double timeoutSeconds = 5.0);
+
+  int stdinFd() const { return stdin_; }
+  int stdoutFd() const { return stdout_; }
+
+ private:
+  bool fill(double timeoutSeconds);
+
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  int stdout_ = -1;
+  int stderr_ = -1;
+  std::string buffered_;
+  bool exited_ = false;
+  int status_ = -1;
+};
+
+// The hello line a helper with that pid writes first.
+std::string helloFor(pid_t pid);
+
+}  // namespace tovrin::testing
