@@ -9,6 +9,7 @@ Instances& wireInstances(const HelperSettings& settings, LineSink& output,
       .settings = settings,
       .output = output,
       .dispatch = *backend.dispatch,
+      .clock = platform::systemClock(),
   };
 }
 
