@@ -13,6 +13,8 @@ packages=(
   libxcb-screensaver0-dev libxcb-xkb-dev
   # test desktop
   xvfb openbox x11-xserver-utils dbus dbus-daemon procps
+  # X11 benchmark baseline and window inspection
+  wmctrl x11-utils
 )
 
 missing=()
