@@ -1,0 +1,43 @@
+#pragma once
+// The identities of the processes seen so far, so a snapshot asks the platform about
+// each window owner once instead of once per window per snapshot. Main queue only.
+
+#include "helper/apps/app_identity.h"
+#include "helper/platform/applications.h"
+#include "helper/windows/window_entry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace tovrin {
+
+// The cache is never pruned below this many entries.
+inline constexpr std::int64_t appCacheMinimumEntries = 64;
+
+class AppDirectory {
+ public:
+  explicit AppDirectory(platform::Applications& applications);
+
+  // The identity from the cache, else from the platform (then cached, also when the pid
+  // has no application). The reference stays valid until that pid is invalidated or
+  // pruned.
+  const AppIdentity& identity(std::int32_t pid);
+
+  // Forgets one pid, so its next lookup asks the platform again.
+  void invalidate(std::int32_t pid);
+
+  // Once the cache holds more than max(appCacheMinimumEntries, 2 × windows) entries,
+  // keeps only the owners of these windows.
+  void prune(const std::vector<WindowEntry>& windows);
+
+  std::size_t size() const { return cache_.size(); }
+  bool contains(std::int32_t pid) const { return cache_.contains(pid); }
+
+ private:
+  platform::Applications& applications_;
+  std::unordered_map<std::int32_t, AppIdentity> cache_;
+};
+
+}  // namespace tovrin

@@ -1,0 +1,21 @@
+#pragma once
+// The "snapshot" line: every on-screen window with its owner's bundle id, and the Dock.
+
+#include "helper/apps/app_directory.h"
+#include "helper/platform/geometry.h"
+#include "helper/windows/window_entry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin {
+
+// One line of text written in one pass into one buffer reserved up front. `id` is absent
+// for pushed snapshots ("id":null); `ts` is the wall-clock time of building it (unixNow);
+// looking up the owners fills `apps` for processes not seen before.
+std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<WindowEntry>& windows,
+                         const std::optional<Rect>& dock, AppDirectory& apps, double ts);
+
+}  // namespace tovrin

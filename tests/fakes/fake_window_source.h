@@ -1,0 +1,43 @@
+#pragma once
+// A scripted window list: the records the platform would give, or no list at all.
+
+#include "helper/platform/window_source.h"
+#include "helper/windows/window_entry.h"
+
+#include <optional>
+#include <vector>
+
+namespace tovrin::testing {
+
+// The record the platform gives for a well-formed window.
+inline platform::WindowInfoRecord windowRecord(const WindowEntry& w) {
+  platform::WindowInfoRecord r;
+  r.number = w.wid;
+  r.ownerPid = static_cast<std::int64_t>(w.pid);
+  r.bounds = platform::InfoBounds{w.frame};
+  r.layer = w.layer;
+  r.isOnscreen = static_cast<std::int64_t>(w.onScreen ? 1 : 0);
+  r.alpha = w.alpha;
+  return r;
+}
+
+class FakeWindowSource final : public platform::WindowSource {
+ public:
+  // nullopt: the platform gives no list.
+  std::optional<std::vector<platform::WindowInfoRecord>> records =
+      std::vector<platform::WindowInfoRecord>{};
+  int calls = 0;
+
+  void setWindows(const std::vector<WindowEntry>& windows) {
+    records.emplace();
+    for (const auto& w : windows) records->push_back(windowRecord(w));
+  }
+  void setNoList() { records.reset(); }
+
+  std::optional<std::vector<platform::WindowInfoRecord>> copyWindowInfo() override {
+    ++calls;
+    return records;
+  }
+};
+
+}  // namespace tovrin::testing
