@@ -3,7 +3,11 @@
 
 #include "helper/platform/applications.h"
 #include "helper/platform/display_source.h"
+#include "helper/platform/input_source.h"
 #include "helper/platform/parent_watch.h"
+#include "helper/platform/permissions.h"
+#include "helper/platform/process_activity.h"
+#include "helper/platform/process_info.h"
 #include "helper/platform/queues.h"
 #include "helper/platform/window_server.h"
 #include "helper/platform/window_source.h"
@@ -23,6 +27,10 @@ struct Backend {
   std::unique_ptr<WindowServerLoader> windowServer;
   std::unique_ptr<Applications> applications;
   std::unique_ptr<WorkspaceEvents> workspace;
+  std::unique_ptr<InputSource> input;
+  std::unique_ptr<ProcessActivity> activity;
+  std::unique_ptr<Permissions> permissions;
+  std::unique_ptr<ProcessInfo> processInfo;
 };
 
 // The desktop backend when a display answers, else the one that answers as the

@@ -1,5 +1,7 @@
 #include "helper/protocol/execute.h"
 
+#include "helper/input/diag_line.h"
+#include "helper/input/input_access_reply.h"
 #include "helper/protocol/json_text.h"
 
 #include <cstdlib>
@@ -10,8 +12,10 @@ std::string pongLine(std::int64_t id) {
   return JSONObject(32).string("type", "pong").integer("id", id).finish();
 }
 
-void quit(Instances&) {
-  // 1. Input counting off, synchronously on the input queue (input subsystem).
+void quit(Instances& instances) {
+  // 1. Input counting off, synchronously on the input queue: the timer is cancelled and
+  // the activity ended before the process ends.
+  instances.inputPoller.get().setCounting(false);
   // 2-4. Wait for queued icon work, at most iconQuitGraceSeconds (icon subsystem).
   std::exit(0);
 }
@@ -35,11 +39,15 @@ struct Rows {
   // main thread
   void operator()(const commands::AppInfo&) {}
   // permission queue, asynchronously
-  void operator()(const commands::InputAccess&) {}
+  void operator()(const commands::InputAccess& c) {
+    submitInputAccess(in.permissionQueue.get(), c.id, in.permissions, in.output);
+  }
   // input poller's queue, synchronously
-  void operator()(const commands::SetInputCounting&) {}
+  void operator()(const commands::SetInputCounting& c) { in.inputPoller.get().setCounting(c.on); }
   // main thread
-  void operator()(const commands::Diag&) {}
+  void operator()(const commands::Diag& c) {
+    in.output.send(diagLine(c.id, in.processInfo, in.responsiblePidFunction));
+  }
   // main thread
   void operator()(const commands::FullscreenState&) {}
   // icon queue, asynchronously

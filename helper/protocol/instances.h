@@ -2,7 +2,12 @@
 // The process-wide instances, created once by the wiring and handed to `execute` and
 // the start-up sequence. Each subsystem adds its instance here.
 
+#include "helper/input/input_poller.h"
+#include "helper/input/on_first_use.h"
+#include "helper/input/responsible_pid_lookup.h"
 #include "helper/platform/clock.h"
+#include "helper/platform/permissions.h"
+#include "helper/platform/process_info.h"
 #include "helper/platform/queues.h"
 #include "helper/protocol/line_writer.h"
 #include "helper/protocol/settings.h"
@@ -14,6 +19,12 @@ struct Instances {
   LineSink& output;
   platform::Dispatch& dispatch;
   const platform::Clock& clock;
+  // Input activity: the poller and the permission queue come to life on first use.
+  OnFirstUse<InputPoller>& inputPoller;
+  OnFirstUse<platform::Queue>& permissionQueue;
+  platform::Permissions& permissions;
+  platform::ProcessInfo& processInfo;
+  ResponsiblePidLookup& responsiblePidFunction;
 };
 
 }  // namespace tovrin

@@ -1,15 +1,32 @@
 #include "helper/protocol/wiring.h"
 
+#include "helper/input/input_access_reply.h"
+
 namespace tovrin {
 
 Instances& wireInstances(const HelperSettings& settings, LineSink& output,
                          platform::Backend& backend) {
+  auto* inputPoller = new OnFirstUse<InputPoller>(
+      [&dispatch = *backend.dispatch, &input = *backend.input, &activity = *backend.activity,
+       &sink = output, &fixed = settings] {
+        return std::make_unique<InputPoller>(dispatch, input, activity, sink, fixed,
+                                             platform::systemClock());
+      });
+  auto* permissionQueue = new OnFirstUse<platform::Queue>([&dispatch = *backend.dispatch] {
+    return dispatch.makeConcurrentQueue(std::string(permissionQueueLabel),
+                                        platform::QualityOfService::utility);
+  });
   // Never freed: nothing is torn down before exit.
   return *new Instances{
       .settings = settings,
       .output = output,
       .dispatch = *backend.dispatch,
       .clock = platform::systemClock(),
+      .inputPoller = *inputPoller,
+      .permissionQueue = *permissionQueue,
+      .permissions = *backend.permissions,
+      .processInfo = *backend.processInfo,
+      .responsiblePidFunction = *new ResponsiblePidLookup(*backend.processInfo),
   };
 }
 

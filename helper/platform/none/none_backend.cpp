@@ -1,5 +1,10 @@
 #include "helper/platform/none/none_backend.h"
 
+#include "helper/platform/linux/proc_process_info.h"
+
+#include <atomic>
+#include <limits>
+
 namespace tovrin::platform {
 namespace {
 
@@ -34,6 +39,36 @@ class NoWorkspaceEvents final : public WorkspaceEvents {
   void addObserver(WorkspaceEventKind, WorkspaceHandler) override {}
 };
 
+// No window server: nothing is ever counted or held, and no event has ever happened.
+class NoInput final : public InputSource {
+ public:
+  std::uint64_t flagsState() override { return 0; }
+  std::uint32_t counterForEventType(std::uint32_t) override { return 0; }
+  bool isSecureEventInputEnabled() override { return false; }
+  std::optional<Point> pointerLocation() override { return std::nullopt; }
+  // Infinite, so input counting drops to its idle rate at once.
+  double secondsSinceLastEventType(std::uint32_t) override {
+    return std::numeric_limits<double>::infinity();
+  }
+};
+
+// Nothing to keep awake: the tokens only pair each begin with its end.
+class TokenOnlyActivity final : public ProcessActivity {
+ public:
+  ActivityToken begin(std::uint64_t, std::string_view) override { return ++next_; }
+  void end(ActivityToken) override {}
+
+ private:
+  std::atomic<ActivityToken> next_{0};
+};
+
+class NoPermissions final : public Permissions {
+ public:
+  bool preflightListenEventAccess() override { return false; }
+  bool preflightPostEventAccess() override { return false; }
+  bool isProcessTrusted() override { return false; }
+};
+
 }  // namespace
 
 void fillNoneBackend(Backend& backend) {
@@ -43,6 +78,10 @@ void fillNoneBackend(Backend& backend) {
   backend.windowServer = std::make_unique<NoWindowServer>();
   backend.applications = std::make_unique<NoApplications>();
   backend.workspace = std::make_unique<NoWorkspaceEvents>();
+  backend.input = std::make_unique<NoInput>();
+  backend.activity = std::make_unique<TokenOnlyActivity>();
+  backend.permissions = std::make_unique<NoPermissions>();
+  backend.processInfo = std::make_unique<ProcProcessInfo>();
 }
 
 }  // namespace tovrin::platform
