@@ -4,6 +4,7 @@
 
 #include "helper/apps/app_identity.h"
 #include "helper/platform/applications.h"
+#include "helper/protocol/constants.h"
 #include "helper/windows/window_entry.h"
 
 #include <cstddef>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace tovrin {
-
-// The cache is never pruned below this many entries.
-inline constexpr std::int64_t appCacheMinimumEntries = 64;
 
 class AppDirectory {
  public:

@@ -1,8 +1,10 @@
 #include "helper/protocol/execute.h"
 
+#include "helper/apps/app_info_line.h"
 #include "helper/input/diag_line.h"
 #include "helper/input/input_access_reply.h"
 #include "helper/protocol/json_text.h"
+#include "helper/windows/displays_line.h"
 
 #include <cstdlib>
 
@@ -33,11 +35,18 @@ struct Rows {
   // main thread
   void operator()(const commands::Ping& c) { in.output.send(pongLine(c.id)); }
   // main thread
-  void operator()(const commands::Displays&) {}
+  void operator()(const commands::Displays& c) {
+    const auto mainId = in.displayCache.mainDisplayId();
+    // Always a fresh reading, which also renews the cache for the fullscreen checks.
+    in.output.send(displaysLine(c.id, in.displayCache.refresh(), mainId));
+  }
   // main thread
   void operator()(const commands::Frontmost&) {}
   // main thread
-  void operator()(const commands::AppInfo&) {}
+  void operator()(const commands::AppInfo& c) {
+    in.apps.invalidate(c.pid);  // always the platform's current answer
+    in.output.send(appInfoLine(c.id, c.pid, in.apps.identity(c.pid)));
+  }
   // permission queue, asynchronously
   void operator()(const commands::InputAccess& c) {
     submitInputAccess(in.permissionQueue.get(), c.id, in.permissions, in.output);

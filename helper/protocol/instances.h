@@ -2,15 +2,20 @@
 // The process-wide instances, created once by the wiring and handed to `execute` and
 // the start-up sequence. Each subsystem adds its instance here.
 
+#include "helper/apps/app_directory.h"
+#include "helper/apps/frontmost_tracker.h"
 #include "helper/input/input_poller.h"
 #include "helper/input/on_first_use.h"
 #include "helper/input/responsible_pid_lookup.h"
 #include "helper/platform/clock.h"
+#include "helper/platform/display_source.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/process_info.h"
 #include "helper/platform/queues.h"
+#include "helper/platform/window_source.h"
 #include "helper/protocol/line_writer.h"
 #include "helper/protocol/settings.h"
+#include "helper/windows/display_cache.h"
 
 namespace tovrin {
 
@@ -25,6 +30,12 @@ struct Instances {
   platform::Permissions& permissions;
   platform::ProcessInfo& processInfo;
   ResponsiblePidLookup& responsiblePidFunction;
+  // Windows, displays and applications: main queue only, no locks.
+  platform::WindowSource& windowSource;
+  platform::DisplaySource& displaySource;
+  AppDirectory& apps;
+  FrontmostTracker& frontmost;
+  DisplayCache& displayCache;
 };
 
 }  // namespace tovrin

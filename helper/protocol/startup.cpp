@@ -66,8 +66,11 @@ int runHelper(int argc, char** argv) {
   auto* backend = new platform::Backend(platform::makeBackend());
   Instances& instances = wireInstances(*settings, *output, *backend);
 
-  // Workspace observers, the display reconfiguration callback, the first fresh
-  // fullscreen check and the idle timer are started here by their subsystems.
+  // Workspace observers are registered here.
+
+  instances.displayCache.observeReconfiguration();
+
+  // The first fresh fullscreen check and the idle timer are started here.
 
   watchParent(*backend->parentWatch);
 

@@ -27,6 +27,12 @@ Instances& wireInstances(const HelperSettings& settings, LineSink& output,
       .permissions = *backend.permissions,
       .processInfo = *backend.processInfo,
       .responsiblePidFunction = *new ResponsiblePidLookup(*backend.processInfo),
+      .windowSource = *backend.windows,
+      .displaySource = *backend.displays,
+      .apps = *new AppDirectory(*backend.applications),
+      .frontmost = *new FrontmostTracker(*backend.applications, settings, platform::systemClock()),
+      .displayCache = *new DisplayCache(*backend.displays, settings, platform::systemClock(),
+                                        backend.dispatch->main()),
   };
 }
 
