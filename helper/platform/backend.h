@@ -2,7 +2,10 @@
 // Every platform service the helper's logic talks to, filled by one backend at start.
 
 #include "helper/platform/applications.h"
+#include "helper/platform/defaults_suite.h"
 #include "helper/platform/display_source.h"
+#include "helper/platform/distributed_notifications.h"
+#include "helper/platform/icon_service.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/parent_watch.h"
 #include "helper/platform/permissions.h"
@@ -31,6 +34,10 @@ struct Backend {
   std::unique_ptr<ProcessActivity> activity;
   std::unique_ptr<Permissions> permissions;
   std::unique_ptr<ProcessInfo> processInfo;
+  // App icon: the folder icon, the suite shared with the Dock tile, the notification.
+  std::unique_ptr<IconService> icons;
+  std::unique_ptr<Defaults> defaults;
+  std::unique_ptr<DistributedNotifications> notifications;
 };
 
 // The desktop backend when a display answers, else the one that answers as the

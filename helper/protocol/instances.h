@@ -4,6 +4,7 @@
 
 #include "helper/apps/app_directory.h"
 #include "helper/apps/frontmost_tracker.h"
+#include "helper/icon/app_icon_changes.h"
 #include "helper/input/input_poller.h"
 #include "helper/input/on_first_use.h"
 #include "helper/input/responsible_pid_lookup.h"
@@ -36,6 +37,8 @@ struct Instances {
   AppDirectory& apps;
   FrontmostTracker& frontmost;
   DisplayCache& displayCache;
+  // App icon: changes run on the icon queue, made on first use.
+  icon::AppIconChanges& appIcon;
 };
 
 }  // namespace tovrin

@@ -33,6 +33,11 @@ Instances& wireInstances(const HelperSettings& settings, LineSink& output,
       .frontmost = *new FrontmostTracker(*backend.applications, settings, platform::systemClock()),
       .displayCache = *new DisplayCache(*backend.displays, settings, platform::systemClock(),
                                         backend.dispatch->main()),
+      .appIcon = *new icon::AppIconChanges(
+          output, *backend.dispatch,
+          {.files = {.process = *backend.processInfo, .icons = *backend.icons},
+           .defaults = *backend.defaults,
+           .notifications = *backend.notifications}),
   };
 }
 

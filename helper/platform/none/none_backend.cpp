@@ -1,6 +1,9 @@
 #include "helper/platform/none/none_backend.h"
 
+#include "helper/platform/linux/dbus_notifications.h"
+#include "helper/platform/linux/directory_icon_service.h"
 #include "helper/platform/linux/proc_process_info.h"
+#include "helper/platform/linux/xdg_defaults.h"
 
 #include <atomic>
 #include <limits>
@@ -82,6 +85,10 @@ void fillNoneBackend(Backend& backend) {
   backend.activity = std::make_unique<TokenOnlyActivity>();
   backend.permissions = std::make_unique<NoPermissions>();
   backend.processInfo = std::make_unique<ProcProcessInfo>();
+  // The app icon stand-ins need no desktop: real on any Linux.
+  backend.icons = std::make_unique<DirectoryIconService>();
+  backend.defaults = std::make_unique<XdgDefaults>();
+  backend.notifications = std::make_unique<DBusNotifications>();
 }
 
 }  // namespace tovrin::platform
