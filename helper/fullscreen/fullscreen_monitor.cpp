@@ -1,0 +1,128 @@
+#include "helper/fullscreen/fullscreen_monitor.h"
+
+#include "helper/fullscreen/fullscreen_detection.h"
+#include "helper/fullscreen/fullscreen_report.h"
+#include "helper/platform/autorelease.h"
+#include "helper/windows/window_list.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace tovrin {
+namespace {
+
+bool contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+FullscreenMonitor::FullscreenMonitor(const FullscreenMonitorServices& services)
+    : services_(services),
+      uuids_(services.displaySource),
+      self_(std::make_shared<FullscreenMonitor*>(this)) {}
+
+FullscreenMonitor::~FullscreenMonitor() {
+  if (idleTimer_) idleTimer_->cancel();
+}
+
+const FullscreenState* FullscreenMonitor::evaluateInPlace(const std::vector<WindowEntry>* windows,
+                                                          bool fresh) {
+  FrontmostTracker& frontmost = services_.frontmost;
+  const std::vector<DisplayEntry>* displays = nullptr;
+  if (fresh) {
+    frontmost.resync();
+    displays = &services_.displayCache.refresh();
+  } else {
+    frontmost.resyncIfStale();
+    displays = &services_.displayCache.displays();
+  }
+
+  spaceIds_.clear();
+  if (std::optional<SpaceTypes> spaceTypes = services_.skyLight.currentSpaceTypes()) {
+    uuids_.update(*displays, fresh);
+    fullscreenSpaceDisplayIds(
+        *displays, *spaceTypes, [this](std::uint32_t id) { return uuids_.uuidOf(id); }, spaceIds_);
+  }
+
+  windowIds_.clear();
+  if (const std::optional<std::int32_t>& pid = frontmost.pid()) {
+    std::optional<std::vector<WindowEntry>> read;
+    if (windows == nullptr) {
+      read = readWindowList(services_.windowSource);
+      if (!read) return nullptr;
+      windows = &*read;
+    }
+    fullscreenDisplayIds(*pid, *windows, *displays, services_.settings.fullscreenTolerance,
+                         windowIds_);
+  }
+
+  scratch_.displayIds.clear();
+  for (const DisplayEntry& display : *displays) {
+    if (contains(spaceIds_, display.id) || contains(windowIds_, display.id)) {
+      scratch_.displayIds.push_back(display.id);
+    }
+  }
+  scratch_.value = !scratch_.displayIds.empty();
+  scratch_.bundleId = frontmost.bundleId();  // assigning reuses the string's storage
+  return &scratch_;
+}
+
+std::optional<FullscreenState> FullscreenMonitor::evaluate(const std::vector<WindowEntry>* windows,
+                                                           bool fresh) {
+  const FullscreenState* state = evaluateInPlace(windows, fresh);
+  if (state == nullptr) return std::nullopt;
+  return *state;
+}
+
+void FullscreenMonitor::record(const FullscreenState& state) {
+  // `last_` keeps the state last reported, not the latest seen.
+  if (!shouldReport(last_, state)) return;
+  last_ = state;
+  services_.output.send(fullscreenLine(std::nullopt, state));
+}
+
+void FullscreenMonitor::check(const std::vector<WindowEntry>* windows, bool fresh) {
+  if (const FullscreenState* state = evaluateInPlace(windows, fresh)) record(*state);
+  services_.capture.check();
+}
+
+void FullscreenMonitor::checkSoon() {
+  check(nullptr, false);
+  const std::int64_t generation = ++followUpGeneration_;
+  const double delay = services_.settings.fullscreenFollowUpDelay;
+  if (!(delay > 0)) return;
+  services_.mainQueue.after(delay, [weak = std::weak_ptr(self_), generation] {
+    std::shared_ptr<FullscreenMonitor*> alive = weak.lock();
+    if (!alive) return;
+    FullscreenMonitor& monitor = **alive;
+    if (monitor.followUpGeneration_ != generation) return;
+    platform::AutoreleaseScope scope;
+    monitor.check(nullptr, true);
+  });
+}
+
+void FullscreenMonitor::updateIdleTimer(double pollHz) {
+  const double idleHz = services_.settings.fullscreenIdleHz;
+  const bool wanted = pollHz < idleHz && idleHz > 0;
+  if (wanted == (idleTimer_ != nullptr)) return;
+  if (idleTimer_) {
+    idleTimer_->cancel();
+    idleTimer_.reset();
+  }
+  if (!wanted) return;
+
+  const double interval = 1.0 / idleHz;
+  // 20 % of the interval, in whole milliseconds.
+  const auto leeway = std::chrono::milliseconds(static_cast<std::int64_t>(200.0 * interval));
+  idleTimer_ = services_.mainQueue.makeTimer([weak = std::weak_ptr(self_)] {
+    std::shared_ptr<FullscreenMonitor*> alive = weak.lock();
+    if (!alive) return;
+    platform::AutoreleaseScope scope;
+    (*alive)->check(nullptr, false);
+  });
+  idleTimer_->schedule(interval, interval, leeway);
+}
+
+}  // namespace tovrin

@@ -1,0 +1,68 @@
+#pragma once
+// Snapshots on request and pushed at the host's chosen rate, each followed by the
+// fullscreen and screen-capture check with the same window list. Main queue only.
+
+#include "helper/apps/app_directory.h"
+#include "helper/fullscreen/dock_frame_cache.h"
+#include "helper/fullscreen/fullscreen_monitor.h"
+#include "helper/fullscreen/sky_light.h"
+#include "helper/platform/clock.h"
+#include "helper/platform/queues.h"
+#include "helper/platform/window_source.h"
+#include "helper/protocol/line_writer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tovrin {
+
+struct PollerServices {
+  LineSink& output;
+  const platform::Clock& clock;
+  platform::Queue& mainQueue;
+  platform::WindowSource& windowSource;
+  AppDirectory& apps;
+  DockFrameCache& dockFrame;
+  SkyLight& skyLight;
+  FullscreenMonitor& fullscreen;
+};
+
+// A positive request clamped into [minPollHz, maxPollHz]; anything else is 0 (stop).
+double clampPollRate(double requested);
+
+// The poll timer's leeway: 5 % of the interval, in whole microseconds.
+std::chrono::microseconds pollLeeway(double hz);
+
+class Poller {
+ public:
+  explicit Poller(const PollerServices& services) : services_(services) {}
+  ~Poller();
+  Poller(const Poller&) = delete;
+  Poller& operator=(const Poller&) = delete;
+
+  // The "snapshot" command: the snapshot line with its id, or "window list
+  // unavailable" and nothing else.
+  void answerSnapshot(std::int64_t id);
+
+  // Changes the push rate (0 stops); the first push at a new rate comes at once. An
+  // unchanged rate changes nothing, not even the timer's phase.
+  void setRate(double requested);
+  // One push: a snapshot with "id" null, the check, and the identity cache pruned to
+  // the windows' owners. Nothing at all when the window list cannot be read.
+  void pollTick();
+
+  double hz() const { return hz_; }
+
+ private:
+  // Sends the snapshot line and runs the check; the list, or nothing when unreadable.
+  std::optional<std::vector<WindowEntry>> sendSnapshot(std::optional<std::int64_t> id);
+
+  PollerServices services_;
+  double hz_ = 0;
+  std::unique_ptr<platform::Timer> timer_;  // present exactly while hz_ > 0
+};
+
+}  // namespace tovrin
