@@ -1,6 +1,7 @@
 #include "helper/protocol/execute.h"
 
 #include "helper/apps/app_info_line.h"
+#include "helper/fullscreen/fullscreen_commands.h"
 #include "helper/input/diag_line.h"
 #include "helper/input/input_access_reply.h"
 #include "helper/protocol/json_text.h"
@@ -29,9 +30,9 @@ struct Rows {
   Instances& in;
 
   // main thread
-  void operator()(const commands::Snapshot&) {}
-  // main thread
-  void operator()(const commands::SetPollRate&) {}
+  void operator()(const commands::Snapshot& c) { in.poller.answerSnapshot(c.id); }
+  // main thread; no reply
+  void operator()(const commands::SetPollRate& c) { in.poller.setRate(c.hz); }
   // main thread
   void operator()(const commands::Ping& c) { in.output.send(pongLine(c.id)); }
   // main thread
@@ -41,7 +42,9 @@ struct Rows {
     in.output.send(displaysLine(c.id, in.displayCache.refresh(), mainId));
   }
   // main thread
-  void operator()(const commands::Frontmost&) {}
+  void operator()(const commands::Frontmost& c) {
+    answerFrontmost(c.id, in.fullscreen, in.frontmost, in.output);
+  }
   // main thread
   void operator()(const commands::AppInfo& c) {
     in.apps.invalidate(c.pid);  // always the platform's current answer
@@ -58,7 +61,9 @@ struct Rows {
     in.output.send(diagLine(c.id, in.processInfo, in.responsiblePidFunction));
   }
   // main thread
-  void operator()(const commands::FullscreenState&) {}
+  void operator()(const commands::FullscreenState& c) {
+    answerFullscreenState(c.id, in.fullscreen, in.output);
+  }
   // icon queue, asynchronously
   void operator()(const commands::SetAppIcon&) {}
   // main thread, which blocks until the process ends

@@ -4,6 +4,10 @@
 
 #include "helper/apps/app_directory.h"
 #include "helper/apps/frontmost_tracker.h"
+#include "helper/fullscreen/capture_monitor.h"
+#include "helper/fullscreen/dock_frame_cache.h"
+#include "helper/fullscreen/fullscreen_monitor.h"
+#include "helper/fullscreen/sky_light.h"
 #include "helper/icon/app_icon_changes.h"
 #include "helper/input/input_poller.h"
 #include "helper/input/on_first_use.h"
@@ -14,9 +18,11 @@
 #include "helper/platform/process_info.h"
 #include "helper/platform/queues.h"
 #include "helper/platform/window_source.h"
+#include "helper/platform/workspace_events.h"
 #include "helper/protocol/line_writer.h"
 #include "helper/protocol/settings.h"
 #include "helper/windows/display_cache.h"
+#include "helper/windows/poller.h"
 
 namespace tovrin {
 
@@ -39,6 +45,13 @@ struct Instances {
   DisplayCache& displayCache;
   // App icon: changes run on the icon queue, made on first use.
   icon::AppIconChanges& appIcon;
+  // Fullscreen, screen capture and pushed snapshots: main queue only, no locks.
+  SkyLight& skyLight;
+  DockFrameCache& dockFrame;
+  CaptureMonitor& capture;
+  FullscreenMonitor& fullscreen;
+  Poller& poller;
+  platform::WorkspaceEvents& workspace;
 };
 
 }  // namespace tovrin

@@ -1,5 +1,6 @@
 #include "helper/protocol/startup.h"
 
+#include "helper/apps/workspace_observer.h"
 #include "helper/platform/autorelease.h"
 #include "helper/protocol/arguments.h"
 #include "helper/protocol/constants.h"
@@ -66,11 +67,16 @@ int runHelper(int argc, char** argv) {
   auto* backend = new platform::Backend(platform::makeBackend());
   Instances& instances = wireInstances(*settings, *output, *backend);
 
-  // Workspace observers are registered here.
+  observeWorkspace(instances.workspace, {instances.output, instances.clock, instances.apps,
+                                         instances.frontmost, instances.fullscreen});
 
   instances.displayCache.observeReconfiguration();
 
-  // The first fresh fullscreen check and the idle timer are started here.
+  {
+    platform::AutoreleaseScope scope;
+    instances.fullscreen.check(nullptr, true);  // also sends the first screenCapture line
+  }
+  instances.fullscreen.updateIdleTimer(0);  // the poller is stopped
 
   watchParent(*backend->parentWatch);
 

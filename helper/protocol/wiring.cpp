@@ -16,6 +16,18 @@ Instances& wireInstances(const HelperSettings& settings, LineSink& output,
     return dispatch.makeConcurrentQueue(std::string(permissionQueueLabel),
                                         platform::QualityOfService::utility);
   });
+  auto* apps = new AppDirectory(*backend.applications);
+  auto* frontmost = new FrontmostTracker(*backend.applications, settings, platform::systemClock());
+  auto* displayCache = new DisplayCache(*backend.displays, settings, platform::systemClock(),
+                                        backend.dispatch->main());
+  auto* skyLight = new SkyLight(*backend.windowServer);
+  auto* dockFrame = new DockFrameCache(0.25);
+  auto* capture = new CaptureMonitor(output, *skyLight);
+  auto* fullscreen = new FullscreenMonitor({output, settings, backend.dispatch->main(), *frontmost,
+                                            *displayCache, *skyLight, *backend.displays,
+                                            *backend.windows, *capture});
+  auto* poller = new Poller({output, platform::systemClock(), backend.dispatch->main(),
+                             *backend.windows, *apps, *dockFrame, *skyLight, *fullscreen});
   // Never freed: nothing is torn down before exit.
   return *new Instances{
       .settings = settings,
@@ -29,15 +41,20 @@ Instances& wireInstances(const HelperSettings& settings, LineSink& output,
       .responsiblePidFunction = *new ResponsiblePidLookup(*backend.processInfo),
       .windowSource = *backend.windows,
       .displaySource = *backend.displays,
-      .apps = *new AppDirectory(*backend.applications),
-      .frontmost = *new FrontmostTracker(*backend.applications, settings, platform::systemClock()),
-      .displayCache = *new DisplayCache(*backend.displays, settings, platform::systemClock(),
-                                        backend.dispatch->main()),
+      .apps = *apps,
+      .frontmost = *frontmost,
+      .displayCache = *displayCache,
       .appIcon = *new icon::AppIconChanges(
           output, *backend.dispatch,
           {.files = {.process = *backend.processInfo, .icons = *backend.icons},
            .defaults = *backend.defaults,
            .notifications = *backend.notifications}),
+      .skyLight = *skyLight,
+      .dockFrame = *dockFrame,
+      .capture = *capture,
+      .fullscreen = *fullscreen,
+      .poller = *poller,
+      .workspace = *backend.workspace,
   };
 }
 
