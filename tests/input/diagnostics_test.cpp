@@ -1,0 +1,157 @@
+#include "helper/input/diag_line.h"
+#include "helper/input/executable_path.h"
+#include "helper/input/input_access_line.h"
+#include "helper/input/input_access_reply.h"
+
+#include "tests/fakes/fake_permissions.h"
+#include "tests/fakes/fake_process_info.h"
+#include "tests/input/line_sink_recorder.h"
+#include "tests/support/manual_loop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+namespace tovrin::testing {
+namespace {
+
+TEST(InputAccessLine, AsksEachPermissionOnceInKeyOrder) {
+  struct Case {
+    std::int64_t id;
+    bool granted;
+    const char* line;
+  } cases[] = {
+      {7, true, R"({"type":"inputAccess","id":7,"listen":true,"post":true,"accessibility":true})"},
+      {7, false,
+       R"({"type":"inputAccess","id":7,"listen":false,"post":false,"accessibility":false})"},
+      {-12, false,
+       R"({"type":"inputAccess","id":-12,"listen":false,"post":false,"accessibility":false})"},
+  };
+  for (const Case& c : cases) {
+    FakePermissions permissions;
+    permissions.listen = permissions.post = permissions.accessibility = c.granted;
+    EXPECT_EQ(inputAccessLine(c.id, permissions), c.line);
+    EXPECT_EQ(permissions.asked, (std::vector<std::string>{"listen", "post", "accessibility"}));
+  }
+  FakePermissions onlyPost;
+  onlyPost.post = true;
+  EXPECT_EQ(inputAccessLine(1, onlyPost),
+            R"({"type":"inputAccess","id":1,"listen":false,"post":true,"accessibility":false})");
+}
+
+TEST(InputAccessReply, IsSentFromThePermissionQueueLater) {
+  ManualClock clock;
+  ManualDispatch dispatch(clock);
+  auto queue = dispatch.makeConcurrentQueue(std::string(permissionQueueLabel),
+                                            platform::QualityOfService::utility);
+  FakePermissions permissions;
+  InputLineRecorder output;
+  submitInputAccess(*queue, 3, permissions, output);
+  EXPECT_EQ(output.count(), 0u);  // the dispatcher returns before anything is asked
+  EXPECT_TRUE(permissions.asked.empty());
+  dispatch.runUntilIdle();
+  EXPECT_EQ(output.take(), std::vector<std::string>{
+                               R"({"type":"inputAccess","id":3,"listen":false,"post":false,)"
+                               R"("accessibility":false})"});
+}
+
+TEST(ExecutablePath, IsExactlyTheReportedBytesRepairedAsUTF8) {
+  FakeProcessInfo process;
+  process.paths[1] = "/Applications/Tovrin.app/Contents/MacOS/Tovrin";
+  process.paths[2] = "/Applications/Tovrin.app";
+  process.reportedLengths[2] = 5;  // only the first five bytes count
+  process.paths[3] = "/tmp/caf\xC3\xA9/\xFF\xFEhelper";
+  process.paths[4] = std::string(5000, 'a');
+  process.reportedLengths[4] = 5000;  // more than the buffer it was given
+  process.paths[5] = "/tmp/x";
+  process.reportedLengths[5] = -1;
+
+  EXPECT_EQ(executablePath(process, 1), "/Applications/Tovrin.app/Contents/MacOS/Tovrin");
+  EXPECT_EQ(executablePath(process, 2), "/Appl");
+  EXPECT_EQ(executablePath(process, 3), "/tmp/caf\xC3\xA9/\xEF\xBF\xBD\xEF\xBF\xBDhelper");
+  EXPECT_EQ(executablePath(process, 4), std::string(4096, 'a'));
+  EXPECT_EQ(executablePath(process, 5), std::nullopt);
+  EXPECT_EQ(executablePath(process, 6), std::nullopt);  // no such process
+}
+
+std::int32_t noResponsible(std::int32_t) { return 0; }
+std::int32_t failedQuery(std::int32_t) { return -1; }
+std::int32_t launchedBy900(std::int32_t pid) { return pid == 500 ? 900 : 0; }
+
+TEST(DiagLine, WritesAllEightKeysWithNullsWhereThereIsNoAnswer) {
+  struct Case {
+    const char* name;
+    platform::ResponsiblePidFunction function;
+    bool responsibleHasPath;
+    const char* line;
+  } cases[] = {
+      {"no function", nullptr, false,
+       R"({"type":"diag","id":-4,"pid":500,"ppid":400,"responsiblePid":null,)"
+       R"("responsiblePath":null,"executablePath":"/opt/tovrin/TovrinHelper","version":8})"},
+      {"answers 0", noResponsible, false,
+       R"({"type":"diag","id":-4,"pid":500,"ppid":400,"responsiblePid":null,)"
+       R"("responsiblePath":null,"executablePath":"/opt/tovrin/TovrinHelper","version":8})"},
+      {"answers -1", failedQuery, false,
+       R"({"type":"diag","id":-4,"pid":500,"ppid":400,"responsiblePid":null,)"
+       R"("responsiblePath":null,"executablePath":"/opt/tovrin/TovrinHelper","version":8})"},
+      {"responsible gone", launchedBy900, false,
+       R"({"type":"diag","id":-4,"pid":500,"ppid":400,"responsiblePid":900,)"
+       R"("responsiblePath":null,"executablePath":"/opt/tovrin/TovrinHelper","version":8})"},
+      {"responsible", launchedBy900, true,
+       R"({"type":"diag","id":-4,"pid":500,"ppid":400,"responsiblePid":900,)"
+       R"("responsiblePath":"/Applications/Tovrin.app","executablePath":)"
+       R"("/opt/tovrin/TovrinHelper","version":8})"},
+  };
+  for (const Case& c : cases) {
+    FakeProcessInfo process;
+    process.paths[500] = "/opt/tovrin/TovrinHelper";
+    if (c.responsibleHasPath) process.paths[900] = "/Applications/Tovrin.app";
+    process.responsible = c.function;
+    ResponsiblePidLookup responsible(process);
+    EXPECT_EQ(diagLine(-4, process, responsible), c.line) << c.name;
+    // The responsible path is only asked for when there is a responsible process.
+    const bool askedFor900 = std::count(process.asked.begin(), process.asked.end(), "path 900");
+    EXPECT_EQ(askedFor900, c.function == launchedBy900) << c.name;
+  }
+}
+
+TEST(DiagLine, EscapesPathsAndReportsAFailedOwnPathAsNull) {
+  FakeProcessInfo process;
+  process.paths[500] = "/tmp/a \"quoted\"\\dir\n/TovrinHelper";
+  ResponsiblePidLookup responsible(process);
+  const std::string line = diagLine(1, process, responsible);
+  EXPECT_EQ(nlohmann::json::parse(line)["executablePath"], process.paths[500]);
+
+  process.paths.clear();
+  EXPECT_TRUE(nlohmann::json::parse(diagLine(2, process, responsible))["executablePath"].is_null());
+}
+
+TEST(ResponsiblePidLookup, LooksTheFunctionUpOnceEvenWhenMissing) {
+  FakeProcessInfo process;
+  ResponsiblePidLookup responsible(process);
+  EXPECT_EQ(responsible.responsibleFor(500), std::nullopt);
+  process.responsible = launchedBy900;  // appearing later changes nothing: never retried
+  EXPECT_EQ(responsible.responsibleFor(500), std::nullopt);
+  EXPECT_EQ(process.lookups, 1);
+}
+
+TEST(ResponsiblePidLookup, FirstUseFromManyThreadsLooksUpOnce) {
+  FakeProcessInfo process;
+  process.responsible = launchedBy900;
+  ResponsiblePidLookup responsible(process);
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      if (responsible.responsibleFor(500) == 900) ++answered;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(answered, 4);
+  EXPECT_EQ(process.lookups, 1);
+}
+
+}  // namespace
+}  // namespace tovrin::testing
