@@ -1,6 +1,10 @@
 #include "helper/windows/snapshot_line.h"
 
+#include "helper/protocol/json_text.h"
 #include "tests/fakes/fake_applications.h"
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,83 @@ TEST(SnapshotLine, AsksThePlatformOncePerOwner) {
 
   EXPECT_EQ(snapshotLine(1, windows, std::nullopt, apps, ts), line);
   EXPECT_EQ(platform.lookups, 2);
+}
+
+// Every value must come out as the line rules write it, whatever path writes it.
+TEST(SnapshotLine, WritesNumbersAsTheLineRulesDo) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {0,    -0.0,   0.5,     -0.25,  9,     10,    99,
+                           100,  999,    1000,    9999,   10000, 99999, 100000,
+                           -9,   -99999, -100000, -1440,  100.5, 1e-7,  8999999999999999,
+                           9e15, -9e15,  1e300,   -1e300, inf,   -inf,  std::nan("")};
+  const std::int64_t integers[] = {0,
+                                   1,
+                                   -1,
+                                   99999,
+                                   100000,
+                                   -99999,
+                                   -100000,
+                                   12345,
+                                   678901,
+                                   -4242,
+                                   std::numeric_limits<std::int64_t>::max(),
+                                   std::numeric_limits<std::int64_t>::min()};
+  FakeApplications platform;
+  AppDirectory apps(platform);
+
+  for (double v : values) {
+    const WindowEntry w{.wid = 1, .pid = 2, .layer = 3, .frame = {v, -v, v, v}, .alpha = v};
+    std::string expected = R"({"wid":1,"pid":2,"bundleId":null,"layer":3,"x":)";
+    appendJSONNumber(v, expected);
+    expected += ",\"y\":";
+    appendJSONNumber(-v, expected);
+    expected += ",\"w\":";
+    appendJSONNumber(v, expected);
+    expected += ",\"h\":";
+    appendJSONNumber(v, expected);
+    expected += ",\"onScreen\":true,\"alpha\":";
+    appendJSONNumber(v, expected);
+    expected += '}';
+    const std::string line = snapshotLine(1, {w}, std::nullopt, apps, 0);
+    EXPECT_NE(line.find("[" + expected + "]"), std::string::npos) << v << ": " << line;
+  }
+  for (std::int64_t i : integers) {
+    const WindowEntry w{.wid = i, .pid = static_cast<std::int32_t>(i), .layer = i, .frame = {}};
+    std::string expected = "{\"wid\":";
+    appendJSONInteger(i, expected);
+    expected += ",\"pid\":";
+    appendJSONInteger(static_cast<std::int32_t>(i), expected);
+    expected += ",\"bundleId\":null,\"layer\":";
+    appendJSONInteger(i, expected);
+    expected += ",";
+    const std::string line = snapshotLine(1, {w}, std::nullopt, apps, 0);
+    EXPECT_NE(line.find("[" + expected), std::string::npos) << i << ": " << line;
+  }
+}
+
+TEST(SnapshotLine, LongLinesAndLongBundleIdsStayWhole) {
+  FakeApplications platform;
+  const std::string longId(5000, 'b');  // larger than any staging buffer
+  platform.add(1, longId, "Long");
+  platform.add(2, "com.example.short", "Short");
+  AppDirectory apps(platform);
+
+  std::vector<WindowEntry> windows;
+  for (int i = 0; i < 300; ++i) {
+    windows.push_back({.wid = i, .pid = 1 + i % 2, .frame = {i + 0.5, 1, 2, 3}});
+  }
+  const std::string line = snapshotLine(std::nullopt, windows, std::nullopt, apps, 0);
+
+  std::string expected = R"({"type":"snapshot","id":null,"ts":0,"windows":[)";
+  for (int i = 0; i < 300; ++i) {
+    if (i != 0) expected += ',';
+    expected += "{\"wid\":" + std::to_string(i) + ",\"pid\":" + std::to_string(1 + i % 2) +
+                ",\"bundleId\":\"" + (i % 2 == 0 ? longId : "com.example.short") +
+                "\",\"layer\":0,\"x\":" + std::to_string(i) +
+                ".5,\"y\":1,\"w\":2,\"h\":3,\"onScreen\":true,\"alpha\":1}";
+  }
+  expected += R"(],"dock":null})";
+  EXPECT_EQ(line, expected);
 }
 
 }  // namespace

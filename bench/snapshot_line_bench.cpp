@@ -1,0 +1,129 @@
+// The snapshot line and the identity cache on a warm cache: nanoseconds per window,
+// allocations per line, and the ratio to copying the same output bytes.
+
+#include "helper/apps/app_directory.h"
+#include "helper/windows/snapshot_line.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Every allocation of the program is counted.
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using tovrin::AppDirectory;
+using tovrin::WindowEntry;
+
+class BenchApplications final : public tovrin::platform::Applications {
+ public:
+  std::optional<tovrin::platform::RunningApplication> runningApplication(pid_t pid) override {
+    if (pid % 7 == 0) return std::nullopt;  // some owners without an application
+    return tovrin::platform::RunningApplication{"com.example.app" + std::to_string(pid),
+                                                "Application", pid};
+  }
+  std::optional<tovrin::platform::RunningApplication> frontmostApplication() override {
+    return std::nullopt;
+  }
+};
+
+// A desktop's worth of windows: about 25 owners, integer frames, a few fractional.
+std::vector<WindowEntry> desktop(int count) {
+  std::vector<WindowEntry> windows;
+  for (int i = 0; i < count; ++i) {
+    double fraction = i % 10 == 0 ? 0.5 : 0;
+    windows.push_back({.wid = 1000 + i,
+                       .pid = 400 + i % 25,
+                       .layer = i % 9 == 0 ? 25 : 0,
+                       .frame = {i * 3.0 - 1440 + fraction, 25.0 + i, 800, 600},
+                       .onScreen = true,
+                       .alpha = 1.0});
+  }
+  return windows;
+}
+
+// Best of several rounds, in nanoseconds per call.
+template <typename Work>
+double bestNs(int calls, Work&& work) {
+  double best = 1e300;
+  for (int round = 0; round < 7; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) work();
+    std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count() / calls);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  BenchApplications platform;
+  AppDirectory apps(platform);
+  const std::optional<tovrin::Rect> dock = tovrin::Rect{0, 1007, 1512, 70};
+  const double ts = 1767225600.123456;
+
+  std::printf("%-10s %12s %14s %12s %12s %8s %10s\n", "windows", "line bytes", "ns/window",
+              "allocs/line", "copy ns", "ratio", "capacity");
+  for (int count : {10, 100, 1000}) {
+    const auto windows = desktop(count);
+    std::string warm = tovrin::snapshotLine(7, windows, dock, apps, ts);  // fills the cache
+
+    const long before = allocations.load();
+    std::string line = tovrin::snapshotLine(7, windows, dock, apps, ts);
+    const long perLine = allocations.load() - before;
+
+    const int calls = std::max(20, 200000 / count);
+    const double lineNs = bestNs(calls, [&] {
+      std::string text = tovrin::snapshotLine(7, windows, dock, apps, ts);
+      benchmark::DoNotOptimize(text.data());
+    });
+    // The baseline: one buffer of the same size and a copy of the same bytes into it.
+    const double copyNs = bestNs(calls, [&] {
+      std::string text;
+      text.reserve(128 * windows.size() + 64);
+      text.append(line);
+      benchmark::DoNotOptimize(text.data());
+    });
+    std::printf("%-10d %12zu %14.1f %12ld %12.1f %8.2f %10zu\n", count, line.size(), lineNs / count,
+                perLine, copyNs, lineNs / copyNs, line.capacity());
+  }
+
+  // identity(of:) on a warm cache.
+  const auto windows = desktop(100);
+  for (const auto& w : windows) apps.identity(w.pid);
+  const long before = allocations.load();
+  std::size_t total = 0;
+  const double lookupNs = bestNs(1000000, [&] {
+    static std::int32_t next = 0;
+    total += apps.identity(400 + (next++ % 25)).bundleIdJSON.size();
+  });
+  benchmark::DoNotOptimize(total);
+  std::printf("identity(of:) warm: %.1f ns per lookup, %ld allocations in %d lookups\n", lookupNs,
+              allocations.load() - before, 7 * 1000000);
+  return 0;
+}
