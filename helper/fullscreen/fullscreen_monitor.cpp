@@ -40,10 +40,11 @@ const FullscreenState* FullscreenMonitor::evaluateInPlace(const std::vector<Wind
   }
 
   spaceIds_.clear();
-  if (std::optional<SpaceTypes> spaceTypes = services_.skyLight.currentSpaceTypes()) {
+  if (services_.skyLight.currentSpaceTypes(spaceTypes_)) {
     uuids_.update(*displays, fresh);
     fullscreenSpaceDisplayIds(
-        *displays, *spaceTypes, [this](std::uint32_t id) { return uuids_.uuidOf(id); }, spaceIds_);
+        *displays, spaceTypes_.types, [this](std::uint32_t id) { return uuids_.uuidOf(id); },
+        spaceIds_);
   }
 
   windowIds_.clear();

@@ -77,6 +77,7 @@ class FullscreenMonitor {
 
   // Reused by every evaluation so an unchanged state costs no allocation.
   FullscreenState scratch_;
+  SpaceTypesBuffer spaceTypes_;
   std::vector<std::uint32_t> spaceIds_;
   std::vector<std::uint32_t> windowIds_;
 };

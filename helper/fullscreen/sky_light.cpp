@@ -10,24 +10,42 @@ const platform::WindowServerFunctions* SkyLight::functions() {
 }
 
 std::optional<SpaceTypes> SkyLight::currentSpaceTypes() {
+  SpaceTypesBuffer buffer;
+  if (!currentSpaceTypes(buffer)) return std::nullopt;
+  return std::move(buffer.types);
+}
+
+bool SkyLight::currentSpaceTypes(SpaceTypesBuffer& buffer) {
+  // Keep the nodes of the last reading aside for reuse.
+  while (!buffer.types.empty()) buffer.spare.push_back(buffer.types.extract(buffer.types.begin()));
+
   const platform::WindowServerFunctions* bound = functions();
   if (bound == nullptr || !bound->mainConnectionID || !bound->copyManagedDisplaySpaces) {
-    return std::nullopt;
+    return false;
   }
   std::optional<std::vector<platform::SpaceRecord>> spaces =
       bound->copyManagedDisplaySpaces(bound->mainConnectionID());
-  if (!spaces) return std::nullopt;
+  if (!spaces) return false;
 
-  SpaceTypes types;
   for (const platform::SpaceRecord& space : *spaces) {
     if (!space.isDictionary || !space.displayIdentifier || !space.hasCurrentSpace ||
         !space.currentSpaceType) {
       continue;
     }
     // A later record for the same display replaces the earlier one.
-    types.insert_or_assign(*space.displayIdentifier, *space.currentSpaceType);
+    if (auto it = buffer.types.find(*space.displayIdentifier); it != buffer.types.end()) {
+      it->second = *space.currentSpaceType;
+    } else if (buffer.spare.empty()) {
+      buffer.types.emplace(*space.displayIdentifier, *space.currentSpaceType);
+    } else {
+      SpaceTypes::node_type node = std::move(buffer.spare.back());
+      buffer.spare.pop_back();
+      node.key() = *space.displayIdentifier;  // reuses the string's storage when it fits
+      node.mapped() = *space.currentSpaceType;
+      buffer.types.insert(std::move(node));
+    }
   }
-  return types;
+  return true;
 }
 
 bool SkyLight::screenCaptured() {

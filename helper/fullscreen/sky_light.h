@@ -12,11 +12,19 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovrin {
 
 // Display identifier (a display UUID, or "Main") to the type of its current space.
 using SpaceTypes = std::map<std::string, std::int64_t, std::less<>>;
+
+// A space-type map kept between readings: its nodes and their strings are reused, so
+// reading the same displays again allocates nothing of ours.
+struct SpaceTypesBuffer {
+  SpaceTypes types;
+  std::vector<SpaceTypes::node_type> spare;
+};
 
 class SkyLight {
  public:
@@ -27,6 +35,8 @@ class SkyLight {
   // Nothing when the library or its functions are missing or the list is null; an
   // empty map is a real answer and not the same thing.
   std::optional<SpaceTypes> currentSpaceTypes();
+  // The same into `buffer.types`; false (and the map left empty) when there is nothing.
+  bool currentSpaceTypes(SpaceTypesBuffer& buffer);
   // False when the function is missing.
   bool screenCaptured();
   // Nothing unless the call succeeds with a finite rectangle of positive size.

@@ -90,6 +90,23 @@ TEST(SkyLight, MalformedSpaceRecordsAreLeftOutAndLaterOnesWin) {
   EXPECT_EQ(*types, (SpaceTypes{{"Main", 0}, {"E", 4}}));
 }
 
+TEST(SkyLight, ReusedBufferHoldsOnlyTheLatestReading) {
+  FakeWindowServer server;
+  SkyLight skyLight(server);
+  SpaceTypesBuffer buffer;
+  server.spaces =
+      std::vector<SpaceRecord>{FakeWindowServer::space("A", 4), FakeWindowServer::space("B", 0)};
+  ASSERT_TRUE(skyLight.currentSpaceTypes(buffer));
+  server.spaces =
+      std::vector<SpaceRecord>{FakeWindowServer::space("B", 4), FakeWindowServer::space("Main", 0),
+                               FakeWindowServer::space("Main", 4)};
+  ASSERT_TRUE(skyLight.currentSpaceTypes(buffer));
+  EXPECT_EQ(buffer.types, (SpaceTypes{{"B", 4}, {"Main", 4}}));
+  server.spaces.reset();
+  EXPECT_FALSE(skyLight.currentSpaceTypes(buffer));
+  EXPECT_TRUE(buffer.types.empty());
+}
+
 TEST(SkyLight, DockRectNeedsSuccessAndAFinitePositiveSize) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
