@@ -40,8 +40,9 @@ struct Backend {
   std::unique_ptr<DistributedNotifications> notifications;
 };
 
-// The desktop backend when a display answers, else the one that answers as the
-// failure rows say (no window list, no displays, no library, no application).
-Backend makeBackend();
+// The desktop backend when a display is named (DISPLAY), else the one that answers as
+// the failure rows say (no window list, no displays, no library, no application).
+// The desktop backend retries a lost or absent server every `resyncIntervalSeconds`.
+Backend makeBackend(double resyncIntervalSeconds = 5.0);
 
 }  // namespace tovrin::platform

@@ -64,7 +64,7 @@ int runHelper(int argc, char** argv) {
   auto* output = new LineWriter(1);
   output->send(helloLine());
 
-  auto* backend = new platform::Backend(platform::makeBackend());
+  auto* backend = new platform::Backend(platform::makeBackend(settings->resyncInterval));
   Instances& instances = wireInstances(*settings, *output, *backend);
 
   observeWorkspace(instances.workspace, {instances.output, instances.clock, instances.apps,

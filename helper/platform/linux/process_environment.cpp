@@ -1,0 +1,88 @@
+#include "helper/platform/linux/process_environment.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+
+namespace tovrin::platform {
+namespace {
+
+constexpr std::size_t maxEnvironmentBytes = 1 << 20;
+
+std::string procPath(pid_t pid, const char* leaf) {
+  return "/proc/" + std::to_string(pid) + "/" + leaf;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  std::array<char, 4096> buffer;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+    if (text.size() >= limit) break;
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+bool processRunning(pid_t pid) {
+  if (pid <= 0) return false;
+  auto stat = readSmallFile(procPath(pid, "stat"), 4096);
+  if (!stat) return false;
+  // "pid (comm) S ...": the state follows the last parenthesis (comm may hold any byte).
+  std::size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return false;
+  char state = (*stat)[close + 2];
+  return state != 'Z' && state != 'X';
+}
+
+std::optional<std::string> processEnvironment(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  return readSmallFile(procPath(pid, "environ"), maxEnvironmentBytes);
+}
+
+std::optional<std::string> environmentValue(std::string_view environment, std::string_view name) {
+  while (!environment.empty()) {
+    std::size_t end = environment.find('\0');
+    std::string_view entry = environment.substr(0, end);
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+        entry[name.size()] == '=') {
+      return std::string(entry.substr(name.size() + 1));
+    }
+    if (end == std::string_view::npos) break;
+    environment.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+std::string executableBaseName(pid_t pid) {
+  if (pid <= 0) return {};
+  std::array<char, 4096> target;
+  ssize_t n = ::readlink(procPath(pid, "exe").c_str(), target.data(), target.size() - 1);
+  if (n > 0) {
+    std::string path(target.data(), static_cast<std::size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.ends_with(deleted))
+      path.resize(path.size() - deleted.size());
+    std::size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!base.empty()) return base;
+  }
+  auto comm = readSmallFile(procPath(pid, "comm"), 64);
+  if (!comm) return {};
+  while (!comm->empty() && comm->back() == '\n') comm->pop_back();
+  return *comm;
+}
+
+}  // namespace tovrin::platform

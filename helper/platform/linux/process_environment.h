@@ -1,0 +1,26 @@
+#pragma once
+// What /proc tells about a process: whether it runs, its environment, its program.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovrin::platform {
+
+// True while the process exists and has not exited (a zombie has exited).
+bool processRunning(pid_t pid);
+
+// The process's environment as NUL-separated "NAME=value" entries, as it was at exec;
+// nothing when it cannot be read (another user's process, or gone).
+std::optional<std::string> processEnvironment(pid_t pid);
+
+// The value of `name` in such an environment block.
+std::optional<std::string> environmentValue(std::string_view environment, std::string_view name);
+
+// The base name of the process's program; its command name when the program's path
+// cannot be read; empty when neither can.
+std::string executableBaseName(pid_t pid);
+
+}  // namespace tovrin::platform

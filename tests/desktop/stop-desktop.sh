@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Stops what start-desktop.sh started for STATE_DIR, by process id, and removes its files.
+# Usage: stop-desktop.sh STATE_DIR
+set -uo pipefail
+state=${1:?usage: stop-desktop.sh STATE_DIR}
+pids="$state/desktop.pids"
+[ -f "$pids" ] || exit 0
+# Last started first: the bus, the window manager, then the server.
+for pid in $(tac "$pids"); do kill "$pid" 2>/dev/null; done
+for pid in $(tac "$pids"); do
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.02
+  done
+  kill -9 "$pid" 2>/dev/null
+done
+rm -f "$pids" "$state/desktop.env"
+exit 0
