@@ -12,6 +12,8 @@
 namespace tovrin {
 namespace {
 
+constexpr double longestIdleIntervalSeconds = 365.0 * 24 * 3600;
+
 bool contains(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
@@ -114,7 +116,9 @@ void FullscreenMonitor::updateIdleTimer(double pollHz) {
   }
   if (!wanted) return;
 
-  const double interval = 1.0 / idleHz;
+  // A rate just above 0 is accepted at launch; its interval would overflow the timer's
+  // clock and the leeway's integer, so it is held at a year, which is as good as never.
+  const double interval = std::min(1.0 / idleHz, longestIdleIntervalSeconds);
   // 20 % of the interval, in whole milliseconds.
   const auto leeway = std::chrono::milliseconds(static_cast<std::int64_t>(200.0 * interval));
   idleTimer_ = services_.mainQueue.makeTimer([weak = std::weak_ptr(self_)] {

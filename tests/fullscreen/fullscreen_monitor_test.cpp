@@ -160,6 +160,14 @@ TEST(FullscreenMonitorIdle, RateZeroMeansNoTimerAndOtherRatesScaleTheLeeway) {
   MonitorWorld thrice(fast);
   thrice.fullscreen->updateIdleTimer(0);
   EXPECT_EQ(thrice.dispatch.armedTimers().at(0)->leeway, std::chrono::milliseconds(66));
+
+  HelperSettings barely;
+  barely.fullscreenIdleHz = 1e-300;  // accepted at launch; must not overflow the timer
+  MonitorWorld rare(barely);
+  rare.fullscreen->updateIdleTimer(0);
+  const auto timer = rare.dispatch.armedTimers().at(0);
+  EXPECT_EQ(timer->interval, 365.0 * 24 * 3600);
+  EXPECT_EQ(timer->leeway, std::chrono::milliseconds(6'307'200'000));  // 20 % of a year
 }
 
 TEST_F(FullscreenMonitorTest, FullscreenStateRepliesAndReportsAChangeOnce) {
