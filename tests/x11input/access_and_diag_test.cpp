@@ -1,0 +1,100 @@
+// "inputAccess" and "diag" through the real helper on the test desktop.
+
+#include "tests/x11input/desktop_session.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace tovrin::testing {
+namespace {
+
+using nlohmann::json;
+
+json reply(DesktopHelper& helper, const char* type, int id) {
+  auto line = helper.awaitLine([&](const json& l) { return hasType(l, type) && l["id"] == id; });
+  return line.value_or(json());
+}
+
+TEST(InputAccess, ListenAndPostAreGrantedOnTheDesktop) {
+  DesktopHelper helper;
+  helper.send(R"({"type":"inputAccess","id":7})");
+  json access = reply(helper, "inputAccess", 7);
+  ASSERT_TRUE(access.is_object());
+  EXPECT_EQ(access["listen"], true);
+  EXPECT_EQ(access["post"], true);
+  EXPECT_TRUE(access["accessibility"].is_boolean());
+}
+
+// A window of this process, mapped on the test desktop for as long as it lives.
+class OwnWindow {
+ public:
+  OwnWindow() {
+    connection_ = xcb_connect(desktopDisplay().c_str(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 40, 40, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+  }
+  ~OwnWindow() { xcb_disconnect(connection_); }
+
+  // The window manager maps it in its own time.
+  bool awaitViewable() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      auto* attributes = xcb_get_window_attributes_reply(
+          connection_, xcb_get_window_attributes(connection_, window_), nullptr);
+      const bool viewable =
+          attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(attributes);
+      if (viewable) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t window_;
+};
+
+TEST(Diag, NamesTheTestAsParentAndAWindowOwningAncestorAsResponsible) {
+  DesktopHelper helper;
+  helper.send(R"({"type":"diag","id":8})");
+  json diag = reply(helper, "diag", 8);
+  ASSERT_TRUE(diag.is_object());
+  EXPECT_EQ(diag["pid"], helper.process().pid());
+  EXPECT_EQ(diag["ppid"], ::getpid());
+  EXPECT_EQ(diag["executablePath"], std::filesystem::canonical(TOVRIN_HELPER_PATH).string());
+  // Nothing above the helper has a window on this desktop yet.
+  EXPECT_TRUE(diag["responsiblePid"].is_null());
+  EXPECT_TRUE(diag["responsiblePath"].is_null());
+
+  {
+    OwnWindow window;
+    ASSERT_TRUE(window.awaitViewable());
+    helper.send(R"({"type":"diag","id":9})");
+    diag = reply(helper, "diag", 9);
+    EXPECT_EQ(diag["responsiblePid"], ::getpid());
+    EXPECT_EQ(diag["responsiblePath"], std::filesystem::canonical("/proc/self/exe").string());
+  }
+
+  // The window goes with its connection, once the server has noticed; each diag asks
+  // afresh.
+  bool released = false;
+  for (int id = 10; id < 60 && !released; ++id) {
+    helper.send(R"({"type":"diag","id":)" + std::to_string(id) + "}");
+    released = reply(helper, "diag", id)["responsiblePid"].is_null();
+    if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  EXPECT_TRUE(released);
+}
+
+}  // namespace
+}  // namespace tovrin::testing
