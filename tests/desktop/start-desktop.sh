@@ -16,6 +16,7 @@ fail() {
   bash "$here/stop-desktop.sh" "$state" >/dev/null 2>&1 || true
   exit 1
 }
+trap 'fail "failed at line $LINENO"' ERR
 
 # -displayfd picks a free display number, so parallel runs never collide. Nothing
 # started here keeps the caller's output open (ctest waits for it to close).
@@ -47,6 +48,24 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 [ -n "$ready" ] || fail "openbox did not start"
+# The check window comes early in its start, and a window mapped while it is still
+# starting may never be managed; a probe window it has managed proves it ready.
+managed=""
+for _ in 1 2 3 4 5; do
+  xmessage -name tovrin-desktop-probe probe </dev/null >/dev/null 2>&1 &
+  probe=$!
+  for _ in $(seq 1 40); do
+    if xprop -name tovrin-desktop-probe WM_STATE 2>/dev/null | grep -q 'window state'; then
+      managed=yes
+      break
+    fi
+    sleep 0.05
+  done
+  kill "$probe" 2>/dev/null || true
+  wait "$probe" 2>/dev/null || true
+  [ -z "$managed" ] || break
+done
+[ -n "$managed" ] || fail "openbox manages no window"
 
 bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 </dev/null 2>/dev/null |
   tr '\n' ' ') || fail "dbus-daemon did not start"

@@ -6,6 +6,7 @@
 //       [opacity=F] [class=CLASS] [pid=N] [strut=TOP]     -> ok WINDOW_ID
 //   frame NAME                                            -> ok X Y W H (root coordinates)
 //   fullscreen NAME on|off    activate NAME    minimize NAME
+//   move NAME X Y W H                                     -> ok X Y W H of the new frame
 //   desktop N (switch)        todesktop NAME N            destroy NAME
 //   pid                                                   -> ok PID
 //   sync                                                  -> ok
@@ -197,7 +198,7 @@ std::string mapWindow(std::istringstream& words) {
   windows[name] = window;
   if (!waitFor([&] { return viewable(window) && !cardinals(window, "WM_STATE").empty(); })) {
     // Without a window manager there is no WM_STATE; being viewable is enough.
-    if (!viewable(window)) return "error window not mapped";
+    if (!viewable(window)) return "error window " + name + " not mapped";
   }
   return "ok " + std::to_string(window);
 }
@@ -250,17 +251,37 @@ std::string handle(const std::string& line) {
   }
   if (verb == "minimize") {
     clientMessage(window, "WM_CHANGE_STATE", {3});  // IconicState
-    return waitFor([&] { return !viewable(window); }) ? "ok" : "error not minimized";
+    // Done once the frame is hidden too, which may come after the client's unmapping.
+    return waitFor([&] { return !viewable(window) && !viewable(topLevel(window)); })
+               ? "ok"
+               : "error not minimized";
   }
   if (verb == "todesktop") {
     uint32_t desktop = 0;
     words >> desktop;
     clientMessage(window, "_NET_WM_DESKTOP", {desktop, 2});
+    auto current = cardinals(screen->root, "_NET_CURRENT_DESKTOP");
+    bool leaves = !current.empty() && current[0] != desktop;
+    // The window manager sets the property first and hides the window after.
     bool done = waitFor([&] {
       auto value = cardinals(window, "_NET_WM_DESKTOP");
-      return !value.empty() && value[0] == desktop;
+      return !value.empty() && value[0] == desktop && !(leaves && viewable(topLevel(window)));
     });
     return done ? "ok" : "error desktop not set";
+  }
+  if (verb == "move") {
+    int x = 0, y = 0, width = 0, height = 0;
+    words >> x >> y >> width >> height;
+    std::string before = frameText(window);
+    uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                         static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    xcb_configure_window(connection, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    // The window manager moves the frame in its own time; wait until it has.
+    return waitFor([&] { return frameText(window) != before; }) ? frameText(window)
+                                                                : "error not moved";
   }
   if (verb == "destroy") {
     xcb_destroy_window(connection, window);

@@ -1,0 +1,201 @@
+// The desktop backend's interfaces in-process, against the test desktop's X server
+// with real client windows.
+
+#include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/linux/x11_applications.h"
+#include "helper/platform/linux/x11_desktop.h"
+#include "helper/platform/linux/x11_display_source.h"
+#include "helper/platform/linux/x11_window_server.h"
+#include "helper/platform/linux/x11_window_source.h"
+#include "tests/desktop/test_client_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace tovrin::platform::x11 {
+namespace {
+
+using tovrin::testing::TestClient;
+
+struct Listed {
+  std::int64_t wid;
+  std::int64_t pid;
+  Rect frame;
+  std::int64_t layer;
+  double alpha;
+};
+
+std::vector<Listed> listedOf(WindowSource& source, pid_t owner) {
+  std::vector<Listed> listed;
+  auto records = source.copyWindowInfo();
+  EXPECT_TRUE(records);
+  if (!records) return listed;
+  for (const WindowInfoRecord& record : *records) {
+    auto* pid = std::get_if<std::int64_t>(&record.ownerPid);
+    if (pid == nullptr || *pid != owner) continue;
+    listed.push_back({std::get<std::int64_t>(record.number), *pid,
+                      *std::get<InfoBounds>(record.bounds).rect,
+                      std::get<std::int64_t>(record.layer), std::get<double>(record.alpha)});
+  }
+  return listed;
+}
+
+Rect frameFromAnswer(const std::string& answer) {
+  std::istringstream words(answer);
+  std::string ok;
+  Rect frame;
+  words >> ok >> frame.x >> frame.y >> frame.width >> frame.height;
+  EXPECT_EQ(ok, "ok") << answer;
+  return frame;
+}
+
+class X11Backend : public ::testing::Test {
+ protected:
+  X11Backend() : desktop(loop, std::getenv("DISPLAY"), 5.0) { desktop.start(); }
+  asio::io_context loop;
+  Desktop desktop;
+  X11WindowSource windows{desktop};
+  X11DisplaySource displays{desktop};
+  X11WindowServer server{desktop};
+};
+
+TEST_F(X11Backend, ListsViewableWindowsFrontToBackWithRealOwnerFrameAndOpacity) {
+  TestClient client;
+  auto lying = client.map("a 100 120 400 300 pid=4242 opacity=0.5");
+  auto upper = client.map("b 600 220 300 200");
+  client.map("c 200 200 200 200");
+  client.map("d 300 300 200 200");
+  ASSERT_EQ(client.command("minimize c"), "ok");
+  ASSERT_EQ(client.command("todesktop d 2"), "ok");
+
+  std::vector<Listed> listed = listedOf(windows, client.pid());
+  std::string wids;
+  for (const Listed& l : listed) wids += std::to_string(l.wid) + " ";
+  ASSERT_EQ(listed.size(), 2u) << "minimized and other-desktop windows are not listed: " << wids
+                               << " a=" << lying;
+  EXPECT_EQ(listed[0].wid, static_cast<std::int64_t>(upper));
+  EXPECT_EQ(listed[1].wid, static_cast<std::int64_t>(lying));
+  EXPECT_EQ(listed[0].frame, frameFromAnswer(client.command("frame b")));
+  EXPECT_EQ(listed[1].frame, frameFromAnswer(client.command("frame a")));
+  EXPECT_NEAR(listed[1].alpha, 0.5, 1e-6);
+  EXPECT_EQ(listed[0].alpha, 1.0);
+  EXPECT_EQ(listed[0].layer, 0);
+}
+
+TEST_F(X11Backend, LayersSetDocksAboveWindowsAndNotificationsApartAndLeaveDesktopsOut) {
+  TestClient client;
+  struct Case {
+    const char* arguments;
+    std::optional<std::int64_t> layer;  // nothing: not listed
+  } cases[] = {
+      {"normal 10 400 200 100", 0},
+      {"above 220 400 200 100 above", 3},
+      {"panel 0 1050 1920 30 type=dock", 20},
+      {"note 440 400 200 100 type=notification", 25},
+      {"background 0 0 1920 1080 type=desktop", std::nullopt},
+  };
+  std::vector<std::pair<unsigned long, std::optional<std::int64_t>>> expected;
+  for (const Case& c : cases) expected.emplace_back(client.map(c.arguments), c.layer);
+  std::vector<Listed> listed = listedOf(windows, client.pid());
+  for (const auto& [wid, layer] : expected) {
+    auto found = std::find_if(listed.begin(), listed.end(),
+                              [&](const Listed& l) { return l.wid == (std::int64_t)wid; });
+    if (!layer) {
+      EXPECT_EQ(found, listed.end()) << "window " << wid;
+    } else {
+      ASSERT_NE(found, listed.end()) << "window " << wid;
+      EXPECT_EQ(found->layer, *layer) << "window " << wid;
+    }
+  }
+}
+
+TEST_F(X11Backend, DisplaysAreTheMonitorsWithThePrimaryFirstAndStableIds) {
+  DisplayListResult count = displays.activeDisplayList({});
+  ASSERT_EQ(count.error, 0);
+  ASSERT_EQ(count.count, 2u);
+  std::uint32_t ids[2] = {};
+  ASSERT_EQ(displays.activeDisplayList(ids).count, 2u);
+  EXPECT_EQ(displays.mainDisplayId(), ids[0]);
+  EXPECT_EQ(displays.displayBounds(ids[0]), (Rect{0, 0, 1920, 1080}));
+  EXPECT_EQ(displays.displayBounds(ids[1]), (Rect{1920, 0, 1920, 1080}));
+  EXPECT_NE(displays.displayUUID(ids[0]), displays.displayUUID(ids[1]));
+  for (const ScreenInfo& screen : displays.screens()) EXPECT_EQ(screen.safeAreaTop, 0.0);
+
+  // Another connection, as after a restart, derives the same ids and texts.
+  asio::io_context otherLoop;
+  Desktop other(otherLoop, std::getenv("DISPLAY"), 5.0);
+  other.start();
+  X11DisplaySource again(other);
+  std::uint32_t otherIds[2] = {};
+  again.activeDisplayList({});
+  again.activeDisplayList(otherIds);
+  EXPECT_EQ(otherIds[0], ids[0]);
+  EXPECT_EQ(otherIds[1], ids[1]);
+  EXPECT_EQ(again.displayUUID(ids[1]), displays.displayUUID(ids[1]));
+  EXPECT_EQ(displays.displayBounds(12345), Rect{});
+  EXPECT_FALSE(displays.displayUUID(12345));
+}
+
+TEST_F(X11Backend, SpaceMapMarksTheMonitorAFullscreenWindowCoversAndDockIsThePanel) {
+  auto functions = server.open();
+  ASSERT_TRUE(functions);
+  ASSERT_TRUE(functions->copyManagedDisplaySpaces && functions->getDockRectWithReason);
+  EXPECT_FALSE(functions->isScreenWatcherPresent());
+  displays.activeDisplayList({});
+  std::uint32_t ids[2] = {};
+  displays.activeDisplayList(ids);
+  std::string left = *displays.displayUUID(ids[0]), right = *displays.displayUUID(ids[1]);
+
+  auto typeOf = [&](const std::string& uuid) -> std::optional<std::int64_t> {
+    auto spaces = functions->copyManagedDisplaySpaces(functions->mainConnectionID());
+    if (!spaces) return std::nullopt;
+    for (const SpaceRecord& space : *spaces) {
+      if (space.displayIdentifier == uuid) return space.currentSpaceType;
+    }
+    return std::nullopt;
+  };
+  Rect dock;
+  std::int32_t reason = 0;
+  EXPECT_NE(functions->getDockRectWithReason(1, &dock, &reason), 0) << "no panel yet";
+
+  TestClient client;
+  client.map("video 2000 100 640 480");
+  client.map("panel 0 0 1920 28 type=dock strut=28");
+  ASSERT_EQ(client.command("fullscreen video on"), "ok");
+  // The window manager resizes the frame after setting the state; a query may come first.
+  for (int i = 0; i < 100 && typeOf(right) != 4; ++i) usleep(20000);
+  EXPECT_EQ(typeOf(right), 4);
+  EXPECT_EQ(typeOf(left), 0);
+  ASSERT_EQ(functions->getDockRectWithReason(1, &dock, &reason), 0);
+  EXPECT_EQ(dock, frameFromAnswer(client.command("frame panel")));
+
+  ASSERT_EQ(client.command("fullscreen video off"), "ok");
+  EXPECT_EQ(typeOf(right), 0);
+}
+
+TEST_F(X11Backend, ApplicationsAreRunningProcessesNamedByWindowClassOrProgram) {
+  TestClient client;
+  client.map("w 50 50 200 100 class=TovrinProbe");
+  X11Applications applications(desktop, DesktopEntries({}, ""));
+  ASSERT_TRUE(windows.copyWindowInfo());
+  auto app = applications.runningApplication(client.pid());
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->processIdentifier, client.pid());
+  EXPECT_EQ(app->localizedName, "TovrinProbe");
+  EXPECT_FALSE(app->bundleIdentifier);
+  auto self = applications.runningApplication(::getpid());
+  ASSERT_TRUE(self);
+  EXPECT_EQ(self->localizedName, "x11_tests");
+  ASSERT_EQ(client.command("activate w"), "ok");
+  auto front = applications.frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->processIdentifier, client.pid());
+  pid_t gone = client.pid();
+  client.kill();
+  EXPECT_FALSE(applications.runningApplication(gone));
+}
+
+}  // namespace
+}  // namespace tovrin::platform::x11
