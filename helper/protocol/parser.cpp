@@ -2,6 +2,7 @@
 
 #include "helper/protocol/arguments.h"
 #include "helper/protocol/constants.h"
+#include "helper/protocol/overflowing_numbers.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -10,7 +11,9 @@ namespace tovrin {
 
 using nlohmann::json;
 
-bool isJSONBool(const json* value) { return value != nullptr && value->is_boolean(); }
+bool isJSONBool(const json* value) {
+  return value != nullptr && value->is_boolean();
+}
 
 std::optional<bool> jsonBool(const json* value) {
   if (!isJSONBool(value)) return std::nullopt;
@@ -57,7 +60,8 @@ std::string shownType(std::string_view type) {
 
 std::optional<Command> readSetAppIcon(std::int64_t id, const json& object) {
   const json* colour = member(object, "colour");
-  if (colour == nullptr || !colour->is_string() || !isColourId(colour->get_ref<const std::string&>())) {
+  if (colour == nullptr || !colour->is_string() ||
+      !isColourId(colour->get_ref<const std::string&>())) {
     return std::nullopt;
   }
   const json* icon = member(object, "icon");
@@ -68,6 +72,8 @@ std::optional<Command> readSetAppIcon(std::int64_t id, const json& object) {
   if (!icon->is_string()) return std::nullopt;
   const auto& path = icon->get_ref<const std::string&>();
   if (!path.starts_with('/') || path.size() > 1024) return std::nullopt;
+  // A NUL would cut the path short wherever it reaches the file system.
+  if (path.find('\0') != std::string::npos) return std::nullopt;
   return commands::SetAppIcon{id, path, colour->get<std::string>()};
 }
 
@@ -79,12 +85,12 @@ struct CommandRow {
 };
 
 constexpr CommandRow commandRows[] = {
-    {"snapshot", IdRule::required},     {"setPollRate", IdRule::optional},
-    {"ping", IdRule::required},         {"displays", IdRule::required},
-    {"frontmost", IdRule::required},    {"appInfo", IdRule::required},
-    {"inputAccess", IdRule::required},  {"setInputCounting", IdRule::optional},
-    {"diag", IdRule::required},         {"fullscreenState", IdRule::required},
-    {"setAppIcon", IdRule::required},   {"quit", IdRule::optional},
+    {"snapshot", IdRule::required},    {"setPollRate", IdRule::optional},
+    {"ping", IdRule::required},        {"displays", IdRule::required},
+    {"frontmost", IdRule::required},   {"appInfo", IdRule::required},
+    {"inputAccess", IdRule::required}, {"setInputCounting", IdRule::optional},
+    {"diag", IdRule::required},        {"fullscreenState", IdRule::required},
+    {"setAppIcon", IdRule::required},  {"quit", IdRule::optional},
 };
 
 // Reads the members of a known command; `id` is present whenever the row requires it.
@@ -120,10 +126,24 @@ ParsedLine readCommand(std::string_view type, std::optional<std::int64_t> id, co
   return Command{commands::Quit{}};
 }
 
+// Standard JSON text, or a discarded value.
+json parseJSON(std::string_view line) {
+  // nlohmann takes a NUL byte for the end of the input; JSON text never holds one.
+  if (line.find('\0') != std::string_view::npos) return json(json::value_t::discarded);
+  json value = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) {
+    // Perhaps only a number too large for a double; the common case never comes here.
+    if (std::optional<std::string> readable = replaceOverflowingNumbers(line)) {
+      value = json::parse(*readable, nullptr, /*allow_exceptions=*/false);
+    }
+  }
+  return value;
+}
+
 }  // namespace
 
 ParsedLine parseCommand(std::string_view line) {
-  json object = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+  json object = parseJSON(line);
   if (!object.is_object()) return InvalidLine{std::nullopt, "malformed command: not a JSON object"};
 
   std::optional<std::int64_t> id = jsonInteger(member(object, "id"));
