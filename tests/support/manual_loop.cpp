@@ -1,14 +1,15 @@
 #include "tests/support/manual_loop.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace tovrin::testing {
 
 class ManualTimer final : public platform::Timer {
  public:
   ManualTimer(ManualDispatch& dispatch, std::string queue, platform::Task handler)
-      : dispatch_(dispatch), handler_(std::move(handler)), record_(std::make_shared<TimerRecord>()) {
+      : dispatch_(dispatch),
+        handler_(std::move(handler)),
+        record_(std::make_shared<TimerRecord>()) {
     record_->queue = std::move(queue);
     dispatch_.timers_.push_back(record_);
     dispatch_.handlers_[record_.get()] = &handler_;
@@ -24,6 +25,7 @@ class ManualTimer final : public platform::Timer {
     record_->due = dispatch_.clock_.monotonic + firstDelay;
     record_->interval = interval;
     record_->leeway = leeway;
+    record_->order = dispatch_.order_++;
     ++record_->schedules;
   }
   void cancel() override {
@@ -46,7 +48,8 @@ class ManualQueue final : public platform::Queue {
   // Everything runs on the test's thread, so a synchronous call runs in place.
   void sync(platform::Task task) override { task(); }
   void after(double delay, platform::Task task) override {
-    dispatch_.delayed_.push_back({dispatch_.clock_.monotonic + delay, dispatch_.order_++, std::move(task)});
+    dispatch_.delayed_.push_back(
+        {dispatch_.clock_.monotonic + delay, dispatch_.order_++, std::move(task)});
   }
   std::unique_ptr<platform::Timer> makeTimer(platform::Task handler) override {
     return std::make_unique<ManualTimer>(dispatch_, label_, std::move(handler));
@@ -61,7 +64,9 @@ ManualDispatch::ManualDispatch(ManualClock& clock)
     : clock_(clock), main_(std::make_unique<ManualQueue>(*this, "main")) {}
 ManualDispatch::~ManualDispatch() = default;
 
-platform::Queue& ManualDispatch::main() { return *main_; }
+platform::Queue& ManualDispatch::main() {
+  return *main_;
+}
 
 std::unique_ptr<platform::Queue> ManualDispatch::makeSerialQueue(const std::string& label,
                                                                  platform::QualityOfService) {
@@ -93,19 +98,23 @@ std::vector<std::shared_ptr<TimerRecord>> ManualDispatch::armedTimers() const {
 
 // Fires the earliest timer or delayed call due at or before `until`; false if none.
 bool ManualDispatch::fireNextDue(double until) {
-  double best = std::numeric_limits<double>::infinity();
+  // Earliest deadline first; equal deadlines in the order they were set.
+  auto earlier = [](double dueA, std::uint64_t orderA, double dueB, std::uint64_t orderB) {
+    return dueA != dueB ? dueA < dueB : orderA < orderB;
+  };
   TimerRecord* timer = nullptr;
   for (const auto& [record, handler] : handlers_) {
-    if (record->armed && record->due <= until && record->due < best) {
-      best = record->due;
+    if (!record->armed || record->due > until) continue;
+    if (timer == nullptr || earlier(record->due, record->order, timer->due, timer->order)) {
       timer = record;
     }
   }
-  auto delayed = std::min_element(delayed_.begin(), delayed_.end(), [](const Delayed& a, const Delayed& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
-  bool delayedFirst = delayed != delayed_.end() && delayed->due <= until &&
-                      (timer == nullptr || delayed->due < best);
+  auto delayed = std::min_element(
+      delayed_.begin(), delayed_.end(),
+      [&](const Delayed& a, const Delayed& b) { return earlier(a.due, a.order, b.due, b.order); });
+  bool delayedFirst =
+      delayed != delayed_.end() && delayed->due <= until &&
+      (timer == nullptr || earlier(delayed->due, delayed->order, timer->due, timer->order));
   if (delayedFirst) {
     clock_.advance(std::max(0.0, delayed->due - clock_.monotonic));
     platform::Task task = std::move(delayed->task);

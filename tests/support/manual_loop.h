@@ -39,6 +39,7 @@ struct TimerRecord {
   std::chrono::microseconds leeway{0};
   int firings = 0;
   int schedules = 0;
+  std::uint64_t order = 0;  // ties between equal deadlines go to the earlier schedule
 };
 
 class ManualDispatch final : public platform::Dispatch {

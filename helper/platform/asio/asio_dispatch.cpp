@@ -1,5 +1,6 @@
 #include "helper/platform/asio/asio_dispatch.h"
 
+#include <pthread.h>
 #include <asio/bind_executor.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
@@ -7,7 +8,6 @@
 #include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 #include <future>
-#include <pthread.h>
 #include <thread>
 
 namespace tovrin::platform {
@@ -15,7 +15,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Negative and not-a-number delays mean "now"; very long ones (an interval of 1/0 Hz)
+// are held at a century, which keeps the conversion to the clock's ticks defined.
 Clock::duration seconds(double value) {
+  constexpr double century = 100.0 * 365 * 24 * 3600;
+  if (!(value > 0)) return Clock::duration::zero();
+  if (value > century) value = century;
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
 }
 
@@ -115,24 +120,33 @@ void nameThread(const std::string& label) {
   pthread_setname_np(pthread_self(), name.c_str());
 }
 
-// A serial queue: one io_context served by one thread, alive for the life of the process.
+// A serial queue: one io_context served by one thread of its own. The helper keeps its
+// queues until it exits; one dropped sooner (in a test) stops its thread, dropping any
+// work not yet run. Never dropped from its own work.
 class SerialQueue final : public ExecutorQueue<asio::io_context::executor_type> {
  public:
   explicit SerialQueue(const std::string& label)
       : SerialQueue(std::make_unique<asio::io_context>(1), label) {}
 
- private:
-  SerialQueue(std::unique_ptr<asio::io_context> context, const std::string& label)
-      : ExecutorQueue(context->get_executor()), context_(std::move(context)) {
-    std::thread([context = context_.get(), label] {
-      nameThread(label);
-      auto work = asio::make_work_guard(*context);
-      context->run();
-    }).detach();
+  ~SerialQueue() override {
+    work_.reset();
+    context_->stop();
+    thread_.join();
   }
 
-  // Never destroyed while the process runs: queues live until exit.
+ private:
+  SerialQueue(std::unique_ptr<asio::io_context> context, const std::string& label)
+      : ExecutorQueue(context->get_executor()),
+        context_(std::move(context)),
+        work_(asio::make_work_guard(*context_)),
+        thread_([context = context_.get(), label] {
+          nameThread(label);
+          context->run();
+        }) {}
+
   std::unique_ptr<asio::io_context> context_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::thread thread_;
 };
 
 class ConcurrentQueue final : public ExecutorQueue<asio::thread_pool::executor_type> {
@@ -161,9 +175,13 @@ asio::io_context& mainIoContext() {
 AsioDispatch::AsioDispatch() : main_(std::make_unique<MainQueue>(mainIoContext())) {}
 AsioDispatch::~AsioDispatch() = default;
 
-Queue& AsioDispatch::main() { return *main_; }
+Queue& AsioDispatch::main() {
+  return *main_;
+}
 
-asio::io_context& AsioDispatch::mainContext() { return mainIoContext(); }
+asio::io_context& AsioDispatch::mainContext() {
+  return mainIoContext();
+}
 
 void AsioDispatch::runMain() {
   auto work = asio::make_work_guard(mainIoContext());

@@ -1,0 +1,268 @@
+// The Asio backend of the dispatch model, on real time: first firings, repeats,
+// re-arming and cancelling, delayed and synchronous calls, the queues and the parent
+// watch. Each test runs the main loop on a thread of its own and waits on results.
+
+#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/linux/pidfd_exit_watch.h"
+#include "helper/protocol/await_queued_work.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace tovrin::platform {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double secondsSince(Steady::time_point start) {
+  return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+// One dispatch per process: its main loop runs on a thread the tests share.
+class AsioDispatchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dispatch = new AsioDispatch();
+    std::thread([] { dispatch->runMain(); }).detach();
+  }
+  // Runs the task on the main queue and waits for it.
+  static void onMain(Task task) { dispatch->main().sync(std::move(task)); }
+
+  static AsioDispatch* dispatch;
+};
+AsioDispatch* AsioDispatchTest::dispatch = nullptr;
+
+TEST_F(AsioDispatchTest, AOneShotTimerFiresOnceAtItsFirstDelay) {
+  std::promise<double> fired;
+  std::atomic<int> firings{0};
+  std::unique_ptr<Timer> timer;
+  auto start = Steady::now();
+  onMain([&] {
+    timer = dispatch->main().makeTimer([&] {
+      if (firings++ == 0) fired.set_value(secondsSince(start));
+    });
+    timer->schedule(0.05, 0, 10ms);
+  });
+  double at = fired.get_future().get();
+  EXPECT_GE(at, 0.05);
+  EXPECT_LT(at, 1.0);
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(firings, 1);
+  onMain([&] { timer.reset(); });
+}
+
+TEST_F(AsioDispatchTest, ARepeatingTimerKeepsItsIntervalUntilCancelled) {
+  std::vector<double> times;
+  std::promise<void> fifth;
+  std::unique_ptr<Timer> timer;
+  auto start = Steady::now();
+  onMain([&] {
+    timer = dispatch->main().makeTimer([&] {
+      times.push_back(secondsSince(start));
+      if (times.size() == 5) {
+        timer->cancel();
+        fifth.set_value();
+      }
+    });
+    timer->schedule(0.01, 0.02, 1ms);
+  });
+  fifth.get_future().wait();
+  std::this_thread::sleep_for(100ms);
+  onMain([&] {
+    ASSERT_EQ(times.size(), 5u);  // nothing after cancel
+    EXPECT_GE(times[0], 0.01);
+    // Deadlines follow the schedule, not the handler: the fifth is due at 0.09 s.
+    EXPECT_GE(times[4], 0.09);
+    EXPECT_LT(times[4], 1.0);
+    timer.reset();
+  });
+}
+
+TEST_F(AsioDispatchTest, ATimerReArmedFromItsOwnHandlerTakesTheNewSchedule) {
+  std::vector<double> times;
+  std::promise<void> done;
+  std::unique_ptr<Timer> timer;
+  auto start = Steady::now();
+  onMain([&] {
+    timer = dispatch->main().makeTimer([&] {
+      times.push_back(secondsSince(start));
+      if (times.size() == 1) {
+        timer->schedule(0.1, 0, 1ms);  // replaces the 10 ms repeat with one firing
+      } else {
+        done.set_value();
+      }
+    });
+    timer->schedule(0.01, 0.01, 1ms);
+  });
+  done.get_future().wait();
+  std::this_thread::sleep_for(100ms);
+  onMain([&] {
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_GE(times[1] - times[0], 0.1);
+    timer.reset();
+  });
+}
+
+TEST_F(AsioDispatchTest, CancelledOrDroppedTimersNeverFire) {
+  std::atomic<int> firings{0};
+  std::unique_ptr<Timer> cancelled, dropped, rescheduled;
+  onMain([&] {
+    cancelled = dispatch->main().makeTimer([&] { ++firings; });
+    cancelled->schedule(0.02, 0.02, 1ms);
+    cancelled->cancel();
+    dropped = dispatch->main().makeTimer([&] { ++firings; });
+    dropped->schedule(0.02, 0, 1ms);
+    dropped.reset();
+    // Not-a-number and negative delays mean "now"; an endless interval stays defined.
+    rescheduled = dispatch->main().makeTimer([&] { firings += 100; });
+    rescheduled->schedule(std::nan(""), std::numeric_limits<double>::infinity(), 1ms);
+  });
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(firings, 100);
+  onMain([&] {
+    cancelled.reset();
+    rescheduled.reset();
+  });
+}
+
+TEST_F(AsioDispatchTest, DelayedCallsRunInDeadlineOrderOnTheirQueue) {
+  std::mutex mutex;
+  std::vector<int> order;
+  std::promise<void> done;
+  std::thread::id mainThread;
+  onMain([&] { mainThread = std::this_thread::get_id(); });
+  std::atomic<bool> onMainThread{true};
+  auto record = [&](int value) {
+    return [&, value] {
+      if (std::this_thread::get_id() != mainThread) onMainThread = false;
+      std::lock_guard guard(mutex);
+      order.push_back(value);
+      if (order.size() == 3) done.set_value();
+    };
+  };
+  dispatch->main().after(0.06, record(3));
+  dispatch->main().after(0.02, record(1));
+  dispatch->main().after(0.04, record(2));
+  done.get_future().wait();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(onMainThread);
+}
+
+TEST_F(AsioDispatchTest, ASerialQueueRunsInOrderOneAtATimeAndSyncWaitsForItsTurn) {
+  auto queue = dispatch->makeSerialQueue("tovrin-helper.test", QualityOfService::utility);
+  std::vector<int> order;  // touched only on the queue
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  for (int i = 0; i < 100; ++i) {
+    queue->async([&, i] {
+      if (running++ != 0) overlapped = true;
+      order.push_back(i);
+      --running;
+    });
+  }
+  bool ranAfterTheRest = false;
+  queue->sync([&] { ranAfterTheRest = order.size() == 100; });
+  EXPECT_TRUE(ranAfterTheRest);
+  EXPECT_FALSE(overlapped);
+  std::vector<int> expected(100);
+  for (int i = 0; i < 100; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected);
+
+  char name[16] = {};
+  queue->sync([&] { pthread_getname_np(pthread_self(), name, sizeof name); });
+  EXPECT_STREQ(name, "tovrin-test");
+}
+
+TEST_F(AsioDispatchTest, ASerialQueueHasItsOwnTimers) {
+  auto queue = dispatch->makeSerialQueue("tovrin-helper.timers", QualityOfService::userInteractive);
+  std::promise<void> fired;
+  std::unique_ptr<Timer> timer;
+  queue->sync([&] {
+    timer = queue->makeTimer([&] { fired.set_value(); });
+    timer->schedule(0.01, 0, 1ms);
+  });
+  EXPECT_EQ(fired.get_future().wait_for(2s), std::future_status::ready);
+  queue->sync([&] { timer.reset(); });
+}
+
+TEST_F(AsioDispatchTest, AConcurrentQueueRunsWorkOffTheCallingThreadAtTheSameTime) {
+  auto queue =
+      dispatch->makeConcurrentQueue("tovrin-helper.permissions", QualityOfService::utility);
+  std::atomic<int> inside{0};
+  std::promise<void> both;
+  std::atomic<bool> met{false};
+  std::atomic<int> done{0};
+  for (int i = 0; i < 2; ++i) {
+    queue->async([&] {
+      ++inside;
+      // Each waits for the other: only concurrent work gets through.
+      auto until = Steady::now() + 2s;
+      while (inside < 2 && Steady::now() < until) std::this_thread::yield();
+      if (inside == 2) met = true;
+      if (++done == 2) both.set_value();
+    });
+  }
+  both.get_future().wait();
+  EXPECT_TRUE(met);
+}
+
+TEST_F(AsioDispatchTest, AwaitingQueuedWorkWaitsForItButNotPastTheDeadline) {
+  auto queue = dispatch->makeSerialQueue("tovrin-helper.app-icon", QualityOfService::utility);
+  EXPECT_TRUE(awaitQueuedWork(*queue, 2.0));
+
+  std::atomic<bool> finished{false};
+  queue->async([&] {
+    std::this_thread::sleep_for(100ms);
+    finished = true;
+  });
+  EXPECT_TRUE(awaitQueuedWork(*queue, 2.0));
+  EXPECT_TRUE(finished);
+
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  queue->async([released] { released.wait(); });
+  auto start = Steady::now();
+  EXPECT_FALSE(awaitQueuedWork(*queue, 0.2));
+  double waited = secondsSince(start);
+  EXPECT_GE(waited, 0.2);
+  EXPECT_LT(waited, 1.5);
+  release.set_value();  // the signal still comes, to a semaphore nobody waits on
+  EXPECT_TRUE(awaitQueuedWork(*queue, 2.0));
+}
+
+TEST_F(AsioDispatchTest, TheParentWatchRunsOnTheMainQueueOnceTheProcessHasExited) {
+  pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  PidfdExitWatch watch(dispatch->mainContext());
+  std::promise<std::thread::id> exited;
+  bool armed = false;
+  onMain(
+      [&] { armed = watch.watch(child, [&] { exited.set_value(std::this_thread::get_id()); }); });
+  ASSERT_TRUE(armed);
+  auto future = exited.get_future();
+  EXPECT_EQ(future.wait_for(100ms), std::future_status::timeout);
+  kill(child, SIGKILL);
+  ASSERT_EQ(future.wait_for(2s), std::future_status::ready);
+  std::thread::id mainThread;
+  onMain([&] { mainThread = std::this_thread::get_id(); });
+  EXPECT_EQ(future.get(), mainThread);
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(watch.watch(child, [] {}));  // gone: nothing to watch
+}
+
+}  // namespace
+}  // namespace tovrin::platform
