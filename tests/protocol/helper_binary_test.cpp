@@ -1,16 +1,244 @@
+// The helper as the host sees it: the real binary on pipes, speaking the protocol.
+
 #include "tests/support/helper_process.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 namespace tovrin::testing {
 namespace {
 
-TEST(HelperBinary, SaysHelloAndAnswersPing) {
-  HelperProcess helper;
+using Lines = std::vector<std::string>;
+
+const std::string notObject =
+    R"({"type":"error","id":null,"message":"malformed command: not a JSON object"})";
+const std::string tooLong =
+    R"({"type":"error","id":null,"message":"command longer than 65536 bytes; discarded"})";
+
+std::string ping(long id) {
+  return R"({"type":"ping","id":)" + std::to_string(id) + "}\n";
+}
+std::string pong(long id) {
+  return R"({"type":"pong","id":)" + std::to_string(id) + "}";
+}
+
+// A ping of exactly `bytes` bytes before its newline.
+std::string paddedPing(std::size_t bytes) {
+  std::string head = R"({"type":"ping","id":1,"pad":")";
+  return head + std::string(bytes - head.size() - 2, 'p') + "\"}";
+}
+
+// The frame's behaviour does not depend on a desktop: no display, so the helper's
+// own events are only those of its start.
+HelperOptions frame() {
+  HelperOptions options;
+  options.environment = {"DISPLAY="};
+  return options;
+}
+
+HelperOptions withArguments(std::vector<std::string> arguments) {
+  HelperOptions options = frame();
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+HelperOptions withParent(HelperParent parent) {
+  HelperOptions options = frame();
+  options.parent = parent;
+  return options;
+}
+
+void sleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Writes the input, then a marker ping; returns every reply that came before the pong
+// of the marker, so anything extra or missing shows. Events are passed over.
+Lines converse(HelperProcess& helper, const std::string& input) {
+  static long marker = 900000;
+  ++marker;
+  helper.write(input + ping(marker));
+  Lines lines;
+  while (auto line = helper.readReply()) {
+    if (*line == pong(marker)) return lines;
+    lines.push_back(*line);
+  }
+  ADD_FAILURE() << "no answer to the marker ping";
+  return lines;
+}
+
+class Helper : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(helper.readLine(), helloFor(helper.pid())); }
+  HelperProcess helper{frame()};
+};
+
+TEST(HelperStart, HelloFirstWithItsPidAndNothingOnStandardError) {
+  HelperProcess helper(frame());
   EXPECT_EQ(helper.readLine(), helloFor(helper.pid()));
-  helper.write("{\"type\":\"ping\",\"id\":7}\n");
-  EXPECT_EQ(helper.readLine(), R"({"type":"pong","id":7})");
   helper.closeStdin();
+  while (auto line = helper.readLine()) EXPECT_TRUE(isEventLine(*line)) << *line;
+  EXPECT_EQ(helper.readStderr(), "");
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST(HelperStart, VersionIsPrintedAloneWithoutHelloOrDiagnostics) {
+  HelperProcess helper(withArguments({"-x", "--version", "--bogus=1"}));
+  EXPECT_EQ(helper.readLine(), "tovrin-helper protocol 8");
+  EXPECT_TRUE(helper.expectEndOfOutput());
+  EXPECT_EQ(helper.readStderr(), "");
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST(HelperStart, DiagnosticsGoToStandardErrorAndTheHelperRuns) {
+  HelperProcess helper(withArguments(
+      {"--input-hz=0", "--bogus=1", "-v", "--version=1", "--input-hz=60", "--resync-ms", "250"}));
+  EXPECT_EQ(helper.readLine(), helloFor(helper.pid()));
+  helper.write(ping(1));
+  EXPECT_EQ(helper.readReply(), pong(1));
+  helper.closeStdin();
+  EXPECT_EQ(helper.readStderr(),
+            "tovrin-helper: ignoring invalid --input-hz value\n"
+            "tovrin-helper: ignoring unknown option --bogus\n"
+            "tovrin-helper: ignoring unknown argument -v\n"
+            "tovrin-helper: ignoring unknown option --version\n"
+            "tovrin-helper: ignoring unknown argument --resync-ms\n"
+            "tovrin-helper: ignoring unknown argument 250\n");
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST_F(Helper, EachBadLineGetsExactlyOneErrorWithItsId) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[1,2]", notObject},
+      {"\"ping\"", notObject},
+      {"{\"type\":", notObject},
+      {R"({"id":5})", R"({"type":"error","id":5,"message":"malformed command: missing \"type\""})"},
+      {R"({"id":5.5})",
+       R"({"type":"error","id":null,"message":"malformed command: missing \"type\""})"},
+      {R"({"type":"ping"})",
+       R"({"type":"error","id":null,"message":"ping: missing or non-integer \"id\""})"},
+      {R"({"type":"ping","id":"1"})",
+       R"({"type":"error","id":null,"message":"ping: missing or non-integer \"id\""})"},
+      {R"({"type":"Ping","id":1})",
+       R"({"type":"error","id":1,"message":"unknown command type \"Ping\""})"},
+      {R"({"type":")" + std::string(100, 'T') + R"(","id":2})",
+       R"({"type":"error","id":2,"message":"unknown command type \")" + std::string(64, 'T') +
+           "\u2026\\\"\"}"},
+      {R"({"type":"setPollRate","hz":-1,"id":3})",
+       R"({"type":"error","id":3,"message":"setPollRate: \"hz\" must be a number >= 0"})"},
+      {R"({"type":"setPollRate","hz":"2"})",
+       R"({"type":"error","id":null,"message":"setPollRate: \"hz\" must be a number >= 0"})"},
+      {R"({"type":"setPollRate","hz":1e400})",
+       R"({"type":"error","id":null,"message":"setPollRate: \"hz\" must be a number >= 0"})"},
+      {R"({"type":"setInputCounting","on":1})",
+       R"({"type":"error","id":null,"message":"setInputCounting: \"on\" must be true or false"})"},
+      {R"({"type":"appInfo","id":2,"pid":0})",
+       R"({"type":"error","id":2,"message":"appInfo: invalid arguments"})"},
+      {R"({"type":"appInfo","id":2,"pid":2147483648})",
+       R"({"type":"error","id":2,"message":"appInfo: invalid arguments"})"},
+      {R"({"type":"setAppIcon","id":3,"colour":"Blue","icon":null})",
+       R"({"type":"error","id":3,"message":"setAppIcon: invalid arguments"})"},
+      {R"({"type":"setAppIcon","id":3,"colour":"blue","icon":"rel/a.icns"})",
+       R"({"type":"error","id":3,"message":"setAppIcon: invalid arguments"})"},
+      {R"({"type":"\u0001\"","id":4})",
+       R"({"type":"error","id":4,"message":"unknown command type \"\u0001\"\""})"},
+      {std::string(65536, '['), notObject},
+  };
+  for (const auto& [line, error] : cases) {
+    EXPECT_EQ(converse(helper, line + "\n"), Lines{error}) << line.substr(0, 100);
+  }
+}
+
+TEST_F(Helper, PingsAreAnsweredWithTheirIdsInOrder) {
+  EXPECT_EQ(converse(helper, ping(7) + ping(0) + ping(-3)), (Lines{pong(7), pong(0), pong(-3)}));
+  std::string ten;
+  Lines pongs;
+  for (int i = 1; i <= 10; ++i) {
+    ten += ping(i);
+    pongs.push_back(pong(i));
+  }
+  EXPECT_EQ(converse(helper, ten), pongs);
+}
+
+TEST_F(Helper, CarriageReturnsBlankLinesAndCommandsSplitAcrossWrites) {
+  EXPECT_EQ(converse(helper, "{\"type\":\"ping\",\"id\":1}\r\n\n   \t\n\r\n"), Lines{pong(1)});
+  helper.write("{\"type\":\"pi");
+  sleepMs(20);
+  helper.write("ng\",\"id\"");
+  sleepMs(20);
+  EXPECT_EQ(converse(helper, ":2}\n"), Lines{pong(2)});
+}
+
+TEST_F(Helper, TheLengthLimitAndTheLineAfterAnOverLongOne) {
+  EXPECT_EQ(converse(helper, paddedPing(65536) + "\n"), Lines{pong(1)});
+  EXPECT_EQ(converse(helper, paddedPing(65537) + "\n"), Lines{tooLong});
+  // 200000 bytes in many writes: one error, then the next line as usual.
+  const std::string line = paddedPing(200000);
+  for (std::size_t at = 0; at < line.size(); at += 5000) {
+    helper.write(line.substr(at, 5000));
+    if (at % 50000 == 0) sleepMs(5);
+  }
+  EXPECT_EQ(converse(helper, "\n" + ping(3)), (Lines{tooLong, pong(3)}));
+}
+
+TEST_F(Helper, QuitEndsTheHelperAndTheLinesBehindItAreNotHandled) {
+  converse(helper, "");  // past the events of the start
+  helper.write("{\"type\":\"quit\"}\n" + ping(1));
+  EXPECT_TRUE(helper.expectEndOfOutput());
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST_F(Helper, EndOfInputDropsAnUnfinishedLastLine) {
+  converse(helper, "");
+  helper.write(ping(1) + R"({"type":"ping","id":2})");
+  helper.closeStdin();
+  EXPECT_EQ(helper.readReply(), pong(1));
+  EXPECT_TRUE(helper.expectEndOfOutput(1.5));  // the orderly exit, before the fallback
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST_F(Helper, AHostThatClosesStandardOutputEndsTheHelper) {
+  helper.closeStdout();
+  helper.write(ping(1));
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST(HelperOutput, ANonBlockingStandardOutputReadSlowlyLosesNothing) {
+  HelperOptions options = frame();
+  options.nonBlockingStdout = true;
+  options.stdoutPipeBytes = 4096;
+  HelperProcess helper(options);
+  ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
+  const int count = 3000;  // about 70 kB of answers, many times the pipe
+  std::string pings;
+  for (int i = 0; i < count; ++i) pings += ping(i);
+  helper.write(pings);
+  for (int i = 0; i < count; ++i) {
+    if (i % 100 == 0) sleepMs(10);
+    ASSERT_EQ(helper.readReply(), pong(i));
+  }
+  helper.closeStdin();
+  EXPECT_TRUE(helper.expectEndOfOutput());
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST(HelperParentWatch, TheHelperEndsWhenItsParentIsKilled) {
+  HelperProcess helper(withParent(HelperParent::killable));
+  ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
+  converse(helper, "");
+  helper.killParent();
+  EXPECT_TRUE(helper.expectEndOfOutput());
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST(HelperParentWatch, WithInitAsParentItRunsUntilItsInputEnds) {
+  HelperProcess helper(withParent(HelperParent::orphaned));
+  ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
+  sleepMs(200);
+  EXPECT_EQ(converse(helper, ping(1)), Lines{pong(1)});
+  helper.closeStdin();
+  EXPECT_TRUE(helper.expectEndOfOutput());
   EXPECT_EQ(helper.waitForExit(), 0);
 }
 

@@ -1,8 +1,9 @@
 #include "helper/protocol/json_text.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace tovrin {
 namespace {
@@ -57,10 +58,26 @@ TEST(JSONNumber, WholeValuesAreIntegersAndTheRestRoundTrips) {
     appendJSONNumber(value, out);
     EXPECT_EQ(out, expected) << value;
   }
-  for (double value : {9e15, 1e300, 1e-300, 0.1, 1.0 / 3.0, -2.5e-7}) {
+  // The third branch: valid JSON numbers that read back as the same double.
+  for (double value : {9e15, -9e15, 9007199254740993.0, 1e300, 1e-300, 5e-324, 0.1, 1.0 / 3.0,
+                       -2.5e-7, std::numeric_limits<double>::max(), 0.0001, 123456.789}) {
     std::string out;
     appendJSONNumber(value, out);
-    EXPECT_EQ(std::stod(out), value) << out;
+    auto parsed = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(parsed.is_number()) << out;
+    EXPECT_EQ(parsed.get<double>(), value) << out;
+  }
+}
+
+TEST(JSONInteger, DecimalWithoutPlusOrLeadingZeros) {
+  const std::pair<std::int64_t, std::string> cases[] = {
+      {0, "0"},
+      {-3, "-3"},
+      {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+      {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(JSONObject().integer("n", value).finish(), "{\"n\":" + expected + "}");
   }
 }
 

@@ -1,14 +1,17 @@
 #include "tests/support/helper_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -18,21 +21,47 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int remainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
 Clock::time_point deadlineAfter(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
 
-HelperProcess::HelperProcess(HelperOptions options) {
+namespace {
+
+// In a forked child: only async-signal-safe calls from here on.
+[[noreturn]] void execHelper(char** argv, char** envp, const int in[2], const int out[2],
+                             const int err[2]) {
+  dup2(in[0], 0);
+  dup2(out[1], 1);
+  dup2(err[1], 2);
+  execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+int childSubreaper() {
+  int value = 0;
+  prctl(PR_GET_CHILD_SUBREAPER, &value);
+  return value;
+}
+
+}  // namespace
+
+HelperProcess::HelperProcess(HelperOptions options) : parent_(options.parent) {
+  // A helper that has gone makes our writes fail instead of killing the test.
+  std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  if (options.stdoutPipeBytes > 0) fcntl(out[1], F_SETPIPE_SZ, options.stdoutPipeBytes);
+  if (options.nonBlockingStdout) fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
   std::vector<std::string> argvText{options.program};
   argvText.insert(argvText.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;
@@ -45,14 +74,11 @@ HelperProcess::HelperProcess(HelperOptions options) {
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+  if (parent_ == HelperParent::test) {
+    startDirect(argv.data(), envp.data(), in, out, err);
+  } else {
+    startBelowIntermediate(argv.data(), envp.data(), in, out, err);
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   }
   close(in[0]);
   close(out[1]);
@@ -62,14 +88,77 @@ HelperProcess::HelperProcess(HelperOptions options) {
   stderr_ = err[0];
 }
 
-HelperProcess::~HelperProcess() {
-  if (!exited_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+void HelperProcess::startDirect(char** argv, char** envp, const int in[2], const int out[2],
+                                const int err[2]) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) execHelper(argv, envp, in, out, err);
+}
+
+// Forks an intermediate process that forks the helper. A killable intermediate stays
+// until killParent; this process is then the child subreaper that inherits the helper,
+// so its exit status can still be read. An orphaning intermediate exits at once, and
+// the helper starts only once init (or an outer subreaper) has adopted it.
+void HelperProcess::startBelowIntermediate(char** argv, char** envp, const int in[2],
+                                           const int out[2], const int err[2]) {
+  const bool orphan = parent_ == HelperParent::orphaned;
+  int report[2], gate[2];
+  if (pipe2(report, O_CLOEXEC) != 0 || pipe2(gate, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
   }
-  for (int fd : {stdin_, stdout_, stderr_}) {
+  previousSubreaper_ = childSubreaper();
+  prctl(PR_SET_CHILD_SUBREAPER, orphan ? 0 : 1);
+
+  intermediate_ = fork();
+  if (intermediate_ < 0) throw std::runtime_error("fork failed");
+  if (intermediate_ == 0) {
+    pid_t original = getpid();
+    pid_t helper = fork();
+    if (helper == 0) {
+      if (orphan) {
+        close(gate[1]);
+        char byte;
+        while (read(gate[0], &byte, 1) != 0) {
+        }
+        // The descriptors close before the adoption; wait for the adoption itself.
+        while (getppid() == original) usleep(1000);
+      }
+      execHelper(argv, envp, in, out, err);
+    }
+    (void)!::write(report[1], &helper, sizeof helper);
+    if (orphan) _exit(0);
+    // Hold none of the helper's pipes open: only the helper may end its output.
+    close_range(3, ~0U, 0);
+    while (true) pause();
+  }
+  close(gate[0]);
+  close(gate[1]);
+  close(report[1]);
+  ssize_t got = ::read(report[0], &pid_, sizeof pid_);
+  close(report[0]);
+  if (got != static_cast<ssize_t>(sizeof pid_)) throw std::runtime_error("no helper pid");
+  if (orphan) {
+    waitpid(intermediate_, nullptr, 0);  // reaped: the helper has been adopted by now
+    intermediate_ = -1;
+    prctl(PR_SET_CHILD_SUBREAPER, previousSubreaper_);
+  }
+}
+
+HelperProcess::~HelperProcess() {
+  if (!exited_ && pid_ > 0) kill(pid_, SIGKILL);
+  if (intermediate_ > 0) killParent();
+  if (!exited_ && pid_ > 0 && parent_ != HelperParent::orphaned) waitpid(pid_, nullptr, 0);
+  if (parent_ == HelperParent::killable) prctl(PR_SET_CHILD_SUBREAPER, previousSubreaper_);
+  for (int fd : {stdin_, stdout_, stderr_, pidfd_}) {
     if (fd >= 0) close(fd);
   }
+}
+
+void HelperProcess::killParent() {
+  if (intermediate_ <= 0) return;
+  kill(intermediate_, SIGKILL);
+  waitpid(intermediate_, nullptr, 0);
+  intermediate_ = -1;
 }
 
 void HelperProcess::write(std::string_view bytes) {
@@ -114,6 +203,14 @@ std::optional<std::string> HelperProcess::readLine(double timeoutSeconds) {
     }
     if (!fill(remainingMs(deadline) / 1000.0)) return std::nullopt;
   }
+}
+
+std::optional<std::string> HelperProcess::readReply(double timeoutSeconds) {
+  auto deadline = deadlineAfter(timeoutSeconds);
+  while (auto line = readLine(remainingMs(deadline) / 1000.0)) {
+    if (!isEventLine(*line)) return line;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> HelperProcess::readLines(std::size_t count, double timeoutSeconds) {
@@ -165,7 +262,16 @@ std::string HelperProcess::readStderr(double timeoutSeconds) {
 int HelperProcess::waitForExit(double timeoutSeconds) {
   if (exited_) return status_;
   auto deadline = deadlineAfter(timeoutSeconds);
+  if (parent_ == HelperParent::orphaned) {
+    pollfd entry{pidfd_, POLLIN, 0};
+    if (poll(&entry, 1, remainingMs(deadline)) <= 0) return -1;
+    exited_ = true;
+    status_ = 0;
+    return status_;
+  }
   while (true) {
+    // A killable helper is our child only once its parent has gone; until then
+    // waitpid finds nothing.
     int status = 0;
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
@@ -180,6 +286,18 @@ int HelperProcess::waitForExit(double timeoutSeconds) {
 
 std::string helloFor(pid_t pid) {
   return "{\"type\":\"hello\",\"version\":8,\"pid\":" + std::to_string(pid) + "}";
+}
+
+bool isEventLine(std::string_view line) {
+  constexpr std::string_view head = "{\"type\":\"";
+  if (!line.starts_with(head)) return false;
+  std::string_view rest = line.substr(head.size());
+  std::string_view type = rest.substr(0, rest.find('"'));
+  for (std::string_view event : {"frontmostFullscreen", "screenCapture", "appLaunched",
+                                 "appActivated", "appTerminated", "spaceChanged", "input"}) {
+    if (type == event) return true;
+  }
+  return type == "snapshot" && rest.substr(type.size()).starts_with("\",\"id\":null");
 }
 
 }  // namespace tovrin::testing

@@ -2,19 +2,31 @@
 // Runs the real TovrinHelper as a child with pipes on its standard streams, the way the
 // host application does, and speaks the line protocol with it.
 
+#include <sys/types.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace tovrin::testing {
+
+// Who the helper's parent is.
+enum class HelperParent {
+  test,      // this process, the way the host application starts it
+  killable,  // an intermediate process the test can kill (killParent)
+  orphaned,  // gone before the helper starts: init (or a subreaper) is the parent
+};
 
 struct HelperOptions {
   std::vector<std::string> arguments;  // after the program name
   // Extra environment entries "NAME=value"; the rest is inherited.
   std::vector<std::string> environment;
   std::string program = TOVRIN_HELPER_PATH;
+  HelperParent parent = HelperParent::test;
+  // The helper's standard output is non-blocking (the host set it so), and its pipe
+  // holds this many bytes when not 0.
+  bool nonBlockingStdout = false;
+  int stdoutPipeBytes = 0;
 };
 
 class HelperProcess {
@@ -32,6 +44,8 @@ class HelperProcess {
 
   // The next line of standard output without its newline; nothing on timeout or EOF.
   std::optional<std::string> readLine(double timeoutSeconds = 5.0);
+  // The next line that is not an unsolicited event (isEventLine).
+  std::optional<std::string> readReply(double timeoutSeconds = 5.0);
   // Lines until `count` are read or the timeout passes.
   std::vector<std::string> readLines(std::size_t count, double timeoutSeconds = 5.0);
   // True when the helper's standard output ends (EOF) within the timeout, with no more
@@ -41,7 +55,12 @@ class HelperProcess {
   std::string readStderr(double timeoutSeconds = 5.0);
 
   // Exit status (0-255), or -1 if it had not exited by the timeout, or 128+signal.
+  // With an orphaned helper, whose status nobody here can read: -1 while it runs,
+  // 0 once it is gone.
   int waitForExit(double timeoutSeconds = 5.0);
+
+  // Kills the intermediate parent of a `killable` helper with SIGKILL.
+  void killParent();
 
   int stdinFd() const { return stdin_; }
   int stdoutFd() const { return stdout_; }
@@ -49,7 +68,15 @@ class HelperProcess {
  private:
   bool fill(double timeoutSeconds);
 
+  void startDirect(char** argv, char** envp, const int in[2], const int out[2], const int err[2]);
+  void startBelowIntermediate(char** argv, char** envp, const int in[2], const int out[2],
+                              const int err[2]);
+
+  HelperParent parent_;
   pid_t pid_ = -1;
+  pid_t intermediate_ = -1;
+  int pidfd_ = -1;
+  int previousSubreaper_ = 0;
   int stdin_ = -1;
   int stdout_ = -1;
   int stderr_ = -1;
@@ -60,5 +87,9 @@ class HelperProcess {
 
 // The hello line a helper with that pid writes first.
 std::string helloFor(pid_t pid);
+
+// A line nobody asked for: "frontmostFullscreen", "screenCapture", the workspace
+// events, "input", or a pushed "snapshot" (whose "id" is null).
+bool isEventLine(std::string_view line);
 
 }  // namespace tovrin::testing
