@@ -9,7 +9,7 @@
 namespace tovrin::testing {
 namespace {
 
-bool loadEnvironment(const std::string& path) {
+bool loadEnvironment(const std::string& path, std::string* displayOut = nullptr) {
   std::ifstream file(path);
   if (!file) return false;
   bool display = false;
@@ -17,7 +17,12 @@ bool loadEnvironment(const std::string& path) {
     auto equals = line.find('=');
     if (equals == std::string::npos) continue;
     std::string name = line.substr(0, equals);
-    ::setenv(name.c_str(), line.substr(equals + 1).c_str(), 1);
+    std::string value = line.substr(equals + 1);
+    if (displayOut != nullptr) {
+      if (name == "DISPLAY") *displayOut = value;
+    } else {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
     display = display || name == "DISPLAY";
   }
   return display;
@@ -31,7 +36,9 @@ class DesktopEnvironment final : public ::testing::Environment {
     const char* made = ::mkdtemp(pattern);
     ASSERT_NE(made, nullptr);
     own_ = made;
-    ASSERT_FALSE(startPrivateDesktop(own_).empty()) << "no test desktop could be started";
+    std::string display = startPrivateDesktop(own_);
+    ASSERT_FALSE(display.empty()) << "no test desktop could be started";
+    ASSERT_TRUE(loadEnvironment(own_ + "/desktop.env"));
   }
   void TearDown() override {
     if (own_.empty()) return;
@@ -52,9 +59,9 @@ bool run(const std::string& command) {
 std::string startPrivateDesktop(const std::string& stateDirectory) {
   std::string script = std::string(TOVRIN_DESKTOP_SCRIPTS) + "/start-desktop.sh";
   if (!run("bash '" + script + "' '" + stateDirectory + "' >/dev/null")) return {};
-  if (!loadEnvironment(stateDirectory + "/desktop.env")) return {};
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr ? display : "";
+  std::string display;
+  loadEnvironment(stateDirectory + "/desktop.env", &display);
+  return display;
 }
 
 void stopPrivateDesktop(const std::string& stateDirectory) {

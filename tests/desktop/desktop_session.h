@@ -11,7 +11,7 @@ namespace tovrin::testing {
 void useTestDesktop();
 
 // Starts a desktop of its own in `stateDirectory` (for tests that kill the server);
-// returns its DISPLAY, or empty on failure.
+// returns its DISPLAY, or empty on failure. This process's environment is left alone.
 std::string startPrivateDesktop(const std::string& stateDirectory);
 void stopPrivateDesktop(const std::string& stateDirectory);
 

@@ -14,6 +14,10 @@ bool covers(const Rect& outer, const Rect& inner) {
          outer.y + outer.height >= inner.y + inner.height;
 }
 
+bool intersects(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 bool onDesktop(const TopLevel& window, std::optional<std::uint32_t> current) {
   if (!current || !window.facts.desktop) return true;
   return *window.facts.desktop == *current || *window.facts.desktop == everyDesktop;
@@ -23,23 +27,28 @@ bool onDesktop(const TopLevel& window, std::optional<std::uint32_t> current) {
 
 std::optional<std::vector<SpaceRecord>> spacesOf(Desktop& desktop) {
   if (!desktop.synchronise()) return std::nullopt;
-  std::vector<Rect> fullscreenFrames;
+  const std::vector<Monitor>& monitors = desktop.monitors();
+  std::vector<SpaceRecord> spaces(monitors.size());
+  std::vector<bool> decided(monitors.size(), false);
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    spaces[i].displayIdentifier = monitors[i].uuid;
+    spaces[i].currentSpaceType = 0;
+  }
+  // The frontmost ordinary window on a monitor decides it: a fullscreen window there
+  // that another window has come in front of no longer fills the display.
   std::optional<std::uint32_t> current = desktop.currentDesktop();
   desktop.mirror().forEachListed([&](const TopLevel& window) {
-    if (window.facts.fullscreen && !window.facts.hidden && onDesktop(window, current)) {
-      fullscreenFrames.push_back(frameOf(window));
+    if (layerOf(window.facts) != 0) return;  // docks, notifications, menus lie over anything
+    Rect frame = frameOf(window);
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      if (decided[i] || !intersects(frame, monitors[i].bounds)) continue;
+      decided[i] = true;
+      if (window.facts.fullscreen && !window.facts.hidden && onDesktop(window, current) &&
+          covers(frame, monitors[i].bounds)) {
+        spaces[i].currentSpaceType = fullscreenSpace;
+      }
     }
   });
-  std::vector<SpaceRecord> spaces;
-  for (const Monitor& monitor : desktop.monitors()) {
-    SpaceRecord space;
-    space.displayIdentifier = monitor.uuid;
-    space.currentSpaceType = 0;
-    for (const Rect& frame : fullscreenFrames) {
-      if (covers(frame, monitor.bounds)) space.currentSpaceType = fullscreenSpace;
-    }
-    spaces.push_back(space);
-  }
   return spaces;
 }
 

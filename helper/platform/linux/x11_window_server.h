@@ -1,7 +1,8 @@
 #pragma once
 // The window-server queries on the X desktop. The space map has one entry per monitor,
 // keyed by its UUID text: type 4 (fullscreen) while a viewable fullscreen window of the
-// current desktop covers the monitor, else 0. The Dock rectangle is the frame of the
+// current desktop covers the monitor with no ordinary window in front of it there,
+// else 0. The Dock rectangle is the frame of the
 // frontmost viewable dock window (a panel). Screen capture has no X signal: never.
 
 #include "helper/platform/linux/x11_desktop.h"

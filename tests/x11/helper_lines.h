@@ -1,0 +1,45 @@
+#pragma once
+// The real helper, started on the test desktop, with the lines it wrote kept in order
+// and parsed: tests wait for a line that matches, read on from there, and count.
+
+#include "tests/support/helper_process.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tovrin::testing {
+
+// A member of a line, or null when the line has none.
+inline const nlohmann::json& field(const nlohmann::json& line, const char* key) {
+  static const nlohmann::json absent;
+  auto found = line.find(key);
+  return found == line.end() ? absent : *found;
+}
+
+class HelperLines {
+ public:
+  explicit HelperLines(HelperOptions options = {});
+
+  using Match = std::function<bool(const nlohmann::json&)>;
+  // The first line after the last one returned that matches; null after the timeout.
+  nlohmann::json waitFor(const Match& match, double timeoutSeconds = 8.0);
+  // Sends a command with an "id" and waits for the line of `type` carrying that id.
+  nlohmann::json request(const std::string& command, const std::string& type,
+                         double timeoutSeconds = 8.0);
+  // Reads whatever comes for that long.
+  void collect(double seconds);
+  int count(const Match& match) const;
+  const std::vector<nlohmann::json>& seen() const { return lines_; }
+  HelperProcess& process() { return process_; }
+
+ private:
+  bool readOne(double timeoutSeconds);
+  HelperProcess process_;
+  std::vector<nlohmann::json> lines_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace tovrin::testing
