@@ -4,6 +4,8 @@
 #include "helper/fullscreen/fullscreen_commands.h"
 #include "helper/input/diag_line.h"
 #include "helper/input/input_access_reply.h"
+#include "helper/protocol/await_queued_work.h"
+#include "helper/protocol/constants.h"
 #include "helper/protocol/json_text.h"
 #include "helper/windows/displays_line.h"
 
@@ -19,7 +21,9 @@ void quit(Instances& instances) {
   // 1. Input counting off, synchronously on the input queue: the timer is cancelled and
   // the activity ended before the process ends.
   instances.inputPoller.get().setCounting(false);
-  // 2-4. Wait for queued icon work, at most iconQuitGraceSeconds (icon subsystem).
+  // 2-4. Icon changes already queued finish first, but hold the exit no longer than
+  // iconQuitGraceSeconds: awaitQueuedWork on the icon queue, whatever it returns.
+  awaitQueuedWork(instances.appIcon.iconQueue(), iconQuitGraceSeconds);
   std::exit(0);
 }
 
@@ -65,7 +69,7 @@ struct Rows {
     answerFullscreenState(c.id, in.fullscreen, in.output);
   }
   // icon queue, asynchronously
-  void operator()(const commands::SetAppIcon&) {}
+  void operator()(const commands::SetAppIcon& c) { in.appIcon.submit(c); }
   // main thread, which blocks until the process ends
   void operator()(const commands::Quit&) { quit(in); }
 };
