@@ -32,8 +32,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -208,8 +212,8 @@ double processCoreShare(double seconds, Start&& start, Stop&& stop) {
 
 // The baseline: a bare timer at 120 per second on a serial Asio queue, doing nothing.
 double bareTimerCoreShareAt120Hz(double seconds) {
-  static auto queue = asioDispatch().makeSerialQueue("bench.timer",
-                                                     platform::QualityOfService::userInteractive);
+  static auto queue =
+      asioDispatch().makeSerialQueue("bench.timer", platform::QualityOfService::userInteractive);
   static std::unique_ptr<platform::Timer> timer;
   return processCoreShare(
       seconds,
@@ -231,8 +235,8 @@ double processCoreShareAt120Hz(double seconds) {
   static auto* activity = new NoActivity();
   static auto* sink = new DiscardingSink();
   static auto* settings = new HelperSettings{.inputHz = 120.0, .inputIdleHz = 120.0};
-  static auto* poller = new InputPoller(*dispatch, *input, *activity, *sink, *settings,
-                                        platform::systemClock());
+  static auto* poller =
+      new InputPoller(*dispatch, *input, *activity, *sink, *settings, platform::systemClock());
   input->typing = true;
   const long linesBefore = sink->lines;
   const double share = processCoreShare(
@@ -253,8 +257,8 @@ int main() {
 
   std::printf("%-22s %10s %12s %14s %12s %16s\n", "", "ns/tick", "allocs/tick", "queries/tick",
               "x reading", "core at 120 Hz");
-  std::printf("%-22s %10.1f %12s %14s %12.2f %15.5f%%\n", "reading (baseline)", readingNs, "-",
-              "6", 1.0, readingNs * 120 / 1e9 * 100);
+  std::printf("%-22s %10.1f %12s %14s %12.2f %15.5f%%\n", "reading (baseline)", readingNs, "-", "6",
+              1.0, readingNs * 120 / 1e9 * 100);
   std::printf("%-22s %10.1f %12.2f %14.2f %12.2f %15.5f%%\n", "idle tick (no line)", idle.ns,
               idle.allocations, idle.queries, idle.ns / readingNs, idle.ns * 120 / 1e9 * 100);
   std::printf("%-22s %10.1f %12.2f %14.2f %12.2f %15.5f%%\n", "tick writing a line", active.ns,

@@ -30,8 +30,8 @@ class InputPoller {
   static constexpr std::uint32_t anyInput = platform::eventType::anyInput;
 
   InputPoller(platform::Dispatch& dispatch, platform::InputSource& source,
-              platform::ProcessActivity& activity, LineSink& output,
-              const HelperSettings& settings, const platform::Clock& clock);
+              platform::ProcessActivity& activity, LineSink& output, const HelperSettings& settings,
+              const platform::Clock& clock);
   InputPoller(const InputPoller&) = delete;
   InputPoller& operator=(const InputPoller&) = delete;
 

@@ -20,7 +20,9 @@ InputReading readInput(platform::InputSource& source) {
   return reading;
 }
 
-bool secureInputOn(platform::InputSource& source) { return source.isSecureEventInputEnabled(); }
+bool secureInputOn(platform::InputSource& source) {
+  return source.isSecureEventInputEnabled();
+}
 
 std::optional<Point> pointerLocation(platform::InputSource& source) {
   return source.pointerLocation();

@@ -43,8 +43,7 @@ struct InputSampler {
 
 template <typename Secure, typename Location, typename Since>
 std::optional<std::string> InputSampler::line(const InputReading& reading, double ts,
-                                              Secure&& secure, Location&& location,
-                                              Since&& since) {
+                                              Secure&& secure, Location&& location, Since&& since) {
   if (!last) {
     last = reading;
     lastTs = ts;

@@ -7,7 +7,9 @@ namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // The length of the well-formed sequence starting at `at`, or 0 with `prefix` set to how
 // many of its bytes begin one (at least 1), so they are replaced together.

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t leftMouseDown = 1;
 inline constexpr std::uint32_t rightMouseDown = 3;
 inline constexpr std::uint32_t keyDown = 10;
 inline constexpr std::uint32_t scrollWheel = 22;
-inline constexpr std::uint32_t otherMouseDown = 25;  // third and further buttons
+inline constexpr std::uint32_t otherMouseDown = 25;    // third and further buttons
 inline constexpr std::uint32_t anyInput = 0xFFFFFFFF;  // any of the above and more
 }  // namespace eventType
 

@@ -30,8 +30,8 @@ class FakeInputSource final : public platform::InputSource {
   std::size_t queries = 0;
 
   // Counter helpers in the reading's field order.
-  void setCounters(std::uint32_t keys, std::uint32_t left, std::uint32_t right,
-                   std::uint32_t other, std::uint32_t scrolls) {
+  void setCounters(std::uint32_t keys, std::uint32_t left, std::uint32_t right, std::uint32_t other,
+                   std::uint32_t scrolls) {
     namespace type = platform::eventType;
     counters[type::keyDown] = keys;
     counters[type::leftMouseDown] = left;

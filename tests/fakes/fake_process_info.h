@@ -17,8 +17,8 @@ class FakeProcessInfo final : public platform::ProcessInfo {
  public:
   std::int32_t ownPid = 500;
   std::int32_t ownParentPid = 400;
-  std::map<std::int32_t, std::string> paths;          // pids without one fail
-  std::map<std::int32_t, int> reportedLengths;        // overrides the count returned
+  std::map<std::int32_t, std::string> paths;    // pids without one fail
+  std::map<std::int32_t, int> reportedLengths;  // overrides the count returned
   platform::ResponsiblePidFunction responsible = nullptr;
 
   int lookups = 0;

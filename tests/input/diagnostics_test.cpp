@@ -8,9 +8,9 @@
 #include "tests/input/line_sink_recorder.h"
 #include "tests/support/manual_loop.h"
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -52,9 +52,9 @@ TEST(InputAccessReply, IsSentFromThePermissionQueueLater) {
   EXPECT_EQ(output.count(), 0u);  // the dispatcher returns before anything is asked
   EXPECT_TRUE(permissions.asked.empty());
   dispatch.runUntilIdle();
-  EXPECT_EQ(output.take(), std::vector<std::string>{
-                               R"({"type":"inputAccess","id":3,"listen":false,"post":false,)"
-                               R"("accessibility":false})"});
+  EXPECT_EQ(output.take(),
+            std::vector<std::string>{R"({"type":"inputAccess","id":3,"listen":false,"post":false,)"
+                                     R"("accessibility":false})"});
 }
 
 TEST(ExecutablePath, IsExactlyTheReportedBytesRepairedAsUTF8) {
@@ -76,9 +76,15 @@ TEST(ExecutablePath, IsExactlyTheReportedBytesRepairedAsUTF8) {
   EXPECT_EQ(executablePath(process, 6), std::nullopt);  // no such process
 }
 
-std::int32_t noResponsible(std::int32_t) { return 0; }
-std::int32_t failedQuery(std::int32_t) { return -1; }
-std::int32_t launchedBy900(std::int32_t pid) { return pid == 500 ? 900 : 0; }
+std::int32_t noResponsible(std::int32_t) {
+  return 0;
+}
+std::int32_t failedQuery(std::int32_t) {
+  return -1;
+}
+std::int32_t launchedBy900(std::int32_t pid) {
+  return pid == 500 ? 900 : 0;
+}
 
 TEST(DiagLine, WritesAllEightKeysWithNullsWhereThereIsNoAnswer) {
   struct Case {

@@ -2,13 +2,13 @@
 
 #include "tests/support/helper_process.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <unistd.h>
 
 namespace tovrin::testing {
 namespace {

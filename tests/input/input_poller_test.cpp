@@ -5,8 +5,8 @@
 #include "tests/input/line_sink_recorder.h"
 #include "tests/support/manual_loop.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace tovrin::testing {
@@ -178,7 +178,9 @@ TEST_F(InputPollerTest, LeewayIsFivePercentOfThePeriod) {
   struct Case {
     double hz;
     microseconds leeway;
-  } cases[] = {{30, microseconds(1666)}, {10, microseconds(5000)}, {120, microseconds(416)},
+  } cases[] = {{30, microseconds(1666)},
+               {10, microseconds(5000)},
+               {120, microseconds(416)},
                {1, microseconds(50000)}};
   for (const Case& c : cases) {
     settings.inputHz = c.hz;

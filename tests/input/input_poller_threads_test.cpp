@@ -5,10 +5,10 @@
 #include "helper/platform/asio/asio_dispatch.h"
 #include "tests/input/line_sink_recorder.h"
 
+#include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -87,9 +87,10 @@ struct Rig {
 };
 
 Rig& makeRig() {
-  static std::vector<Rig*> rigs;  // reachable, so leak checkers stay quiet
-  rigs.push_back(new Rig);
-  return *rigs.back();
+  // Never destroyed, so the rigs stay reachable and leak checkers quiet.
+  static auto* rigs = new std::vector<Rig*>;
+  rigs->push_back(new Rig);
+  return *rigs->back();
 }
 
 TEST(InputPollerThreads, TheMainThreadSwitchesCountingWhileTicksSendLines) {

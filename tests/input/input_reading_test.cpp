@@ -2,8 +2,8 @@
 
 #include "tests/fakes/fake_input_source.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 namespace tovrin::testing {
@@ -15,15 +15,15 @@ TEST(CountDelta, CreditsPlausibleDifferencesOnly) {
   struct Case {
     std::uint32_t now, before, expected;
   } cases[] = {
-      {5, 4294967294u, 7},                   // wrapped
-      {0, 4294967295u, 1},                   // wrapped exactly at the boundary
-      {9, 9, 0},                             // unchanged
-      {16777216, 0, 16777216},               // the largest plausible jump
-      {16777217, 0, 0},                      // one more is implausible
-      {16777215, 4294967295u, 16777216},     // the largest jump across the wrap
+      {5, 4294967294u, 7},                // wrapped
+      {0, 4294967295u, 1},                // wrapped exactly at the boundary
+      {9, 9, 0},                          // unchanged
+      {16777216, 0, 16777216},            // the largest plausible jump
+      {16777217, 0, 0},                   // one more is implausible
+      {16777215, 4294967295u, 16777216},  // the largest jump across the wrap
       {16777216, 4294967295u, 0},
-      {0, 5, 0},                             // went backwards
-      {4294967295u, 0, 0},                   // reset the other way
+      {0, 5, 0},            // went backwards
+      {4294967295u, 0, 0},  // reset the other way
   };
   for (const Case& c : cases) {
     EXPECT_EQ(countDelta(c.now, c.before), c.expected) << c.now << " - " << c.before;
@@ -42,8 +42,8 @@ TEST(ReadInput, TestsOnlyTheFourModifierMasks) {
       {mask::control, false, false, false, true, false},
       {mask::alphaShift, false, false, false, false, false},  // caps lock alone
       // Every other bit set: caps lock, numeric pad, function key, device bits.
-      {~(mask::alternate | mask::command | mask::shift | mask::control), false, false, false,
-       false, false},
+      {~(mask::alternate | mask::command | mask::shift | mask::control), false, false, false, false,
+       false},
   };
   for (const Case& c : cases) {
     FakeInputSource source;

@@ -1,7 +1,7 @@
 #include "helper/input/input_sampler.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -66,11 +66,10 @@ TEST(InputSampler, WritesTheWorkedExampleExactly) {
   Callables callables;
   callables.since = {{type::keyDown, 0.125}, {type::leftMouseDown, 0.0625}};
   auto line = callables.line(sampler, withAltCmd({103, 11, 5, 2, 9}), 1767225600.5);
-  EXPECT_EQ(line,
-            R"({"type":"input","kind":"activity","keys":3,"left":1,"right":0,"other":0,)"
-            R"("scrolls":2,"alt":true,"cmd":true,"shift":false,"ctrl":false,"x":12.5,)"
-            R"("y":34.25,"keysAt":1767225600.375,"clicksAt":1767225600.4375,)"
-            R"("ts":1767225600.5})");
+  EXPECT_EQ(line, R"({"type":"input","kind":"activity","keys":3,"left":1,"right":0,"other":0,)"
+                  R"("scrolls":2,"alt":true,"cmd":true,"shift":false,"ctrl":false,"x":12.5,)"
+                  R"("y":34.25,"keysAt":1767225600.375,"clicksAt":1767225600.4375,)"
+                  R"("ts":1767225600.5})");
   EXPECT_EQ(callables.calls,
             (std::vector<std::string>{"secure", "location", "since 10", "since 1"}));
 }
@@ -207,11 +206,13 @@ TEST(InputSampler, ReportsThePointerOnlyForAnOptionCommandLeftClick) {
 TEST(InputSampler, InvokesTheCallablesInTheirOrderEachOnlyWhenNeeded) {
   InputSampler sampler = primed(withAltCmd({}), 50.0);
   Callables callables;
-  callables.since = {{type::keyDown, 0.25}, {type::leftMouseDown, 0.5},
-                     {type::rightMouseDown, 0.375}, {type::otherMouseDown, 0.125}};
+  callables.since = {{type::keyDown, 0.25},
+                     {type::leftMouseDown, 0.5},
+                     {type::rightMouseDown, 0.375},
+                     {type::otherMouseDown, 0.125}};
   auto line = callables.line(sampler, withAltCmd(counts(1, 1, 1, 1, 1)), 51.0);
-  EXPECT_EQ(callables.calls, (std::vector<std::string>{"secure", "location", "since 10",
-                                                       "since 1", "since 3", "since 25"}));
+  EXPECT_EQ(callables.calls, (std::vector<std::string>{"secure", "location", "since 10", "since 1",
+                                                       "since 3", "since 25"}));
   ordered_json json = ordered_json::parse(*line);
   EXPECT_EQ(json["keysAt"], 50.75);
   EXPECT_EQ(json["clicksAt"], 50.875);  // the most recent of the three buttons

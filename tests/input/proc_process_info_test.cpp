@@ -2,15 +2,15 @@
 
 #include "helper/platform/linux/proc_process_info.h"
 
-#include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 extern char** environ;
 

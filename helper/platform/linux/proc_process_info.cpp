@@ -1,16 +1,20 @@
 #include "helper/platform/linux/proc_process_info.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
 #include <array>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
-#include <unistd.h>
 
 namespace tovrin::platform {
 
-std::int32_t ProcProcessInfo::pid() { return ::getpid(); }
+std::int32_t ProcProcessInfo::pid() {
+  return ::getpid();
+}
 
-std::int32_t ProcProcessInfo::parentPid() { return ::getppid(); }
+std::int32_t ProcProcessInfo::parentPid() {
+  return ::getppid();
+}
 
 int ProcProcessInfo::pathOfPid(std::int32_t pid, std::span<char> buffer) {
   if (pid <= 0) return 0;  // 0 and negatives name no single process
