@@ -1,8 +1,8 @@
 #include "helper/protocol/parser.h"
 
 #include "helper/protocol/arguments.h"
+#include "helper/protocol/command_members.h"
 #include "helper/protocol/constants.h"
-#include "helper/protocol/overflowing_numbers.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -45,9 +45,8 @@ bool isColourId(std::string_view text) {
 
 namespace {
 
-const json* member(const json& object, const char* name) {
-  auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
+const json* member(const CommandMembers& object, const char* name) {
+  return object.find(name);
 }
 
 // The type as error messages show it: at most 64 characters, then "…".
@@ -58,7 +57,7 @@ std::string shownType(std::string_view type) {
   return shown;
 }
 
-std::optional<Command> readSetAppIcon(std::int64_t id, const json& object) {
+std::optional<Command> readSetAppIcon(std::int64_t id, const CommandMembers& object) {
   const json* colour = member(object, "colour");
   if (colour == nullptr || !colour->is_string() ||
       !isColourId(colour->get_ref<const std::string&>())) {
@@ -94,7 +93,8 @@ constexpr CommandRow commandRows[] = {
 };
 
 // Reads the members of a known command; `id` is present whenever the row requires it.
-ParsedLine readCommand(std::string_view type, std::optional<std::int64_t> id, const json& object) {
+ParsedLine readCommand(std::string_view type, std::optional<std::int64_t> id,
+                       const CommandMembers& object) {
   auto invalidArguments = [&] { return InvalidLine{id, shownType(type) + ": invalid arguments"}; };
   if (type == "snapshot") return Command{commands::Snapshot{*id}};
   if (type == "setPollRate") {
@@ -126,25 +126,12 @@ ParsedLine readCommand(std::string_view type, std::optional<std::int64_t> id, co
   return Command{commands::Quit{}};
 }
 
-// Standard JSON text, or a discarded value.
-json parseJSON(std::string_view line) {
-  // nlohmann takes a NUL byte for the end of the input; JSON text never holds one.
-  if (line.find('\0') != std::string_view::npos) return json(json::value_t::discarded);
-  json value = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) {
-    // Perhaps only a number too large for a double; the common case never comes here.
-    if (std::optional<std::string> readable = replaceOverflowingNumbers(line)) {
-      value = json::parse(*readable, nullptr, /*allow_exceptions=*/false);
-    }
-  }
-  return value;
-}
-
 }  // namespace
 
 ParsedLine parseCommand(std::string_view line) {
-  json object = parseJSON(line);
-  if (!object.is_object()) return InvalidLine{std::nullopt, "malformed command: not a JSON object"};
+  std::optional<CommandMembers> members = readCommandMembers(line);
+  if (!members) return InvalidLine{std::nullopt, "malformed command: not a JSON object"};
+  const CommandMembers& object = *members;
 
   std::optional<std::int64_t> id = jsonInteger(member(object, "id"));
   const json* typeMember = member(object, "type");

@@ -47,6 +47,9 @@ TEST(ParseCommand, EveryCommandWithItsMembers) {
       {R"({"type":"quit","id":"anything"})", Command{Quit{}}},
       // Members other than the named ones are ignored, in any order, with white space.
       {" {\"extra\":[1,{}],\"id\":5,\r\n\t\"type\":\"ping\"} ", Command{Ping{5}}},
+      // Only the top-level members count; the last of two with one name wins.
+      {R"({"type":"ping","x":{"id":9,"type":"quit"},"id":5})", Command{Ping{5}}},
+      {R"({"type":"quit","type":"ping","id":1,"id":2})", Command{Ping{2}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parseCommand(c.line), c.expected) << c.line;
 }
@@ -71,6 +74,7 @@ TEST(ParseCommand, EveryErrorOfTheTableWithItsId) {
       {R"({"type":null})", invalid(std::nullopt, missingType)},
       {R"({"type":"ping"})", invalid(std::nullopt, pingId)},
       {R"({"type":"ping","id":"1"})", invalid(std::nullopt, pingId)},
+      {R"({"type":"ping","x":[{"id":1}]})", invalid(std::nullopt, pingId)},
       {R"({"type":"ping","id":true})", invalid(std::nullopt, pingId)},
       {R"({"type":"ping","id":1.5})", invalid(std::nullopt, pingId)},
       {R"({"type":"ping","id":9007199254740992})", invalid(std::nullopt, pingId)},
