@@ -37,7 +37,7 @@ void watchParent(platform::ProcessExitWatch& watch) {
 
 namespace {
 
-void handleLine(const std::string& line, Instances& instances) {
+void handleLine(std::string_view line, Instances& instances) {
   platform::AutoreleaseScope scope;
   ParsedLine parsed = parseCommand(line);
   if (auto* invalid = std::get_if<InvalidLine>(&parsed)) {
@@ -83,7 +83,7 @@ int runHelper(int argc, char** argv) {
   platform::Queue& main = backend->dispatch->main();
   startStdinReader(0, main,
                    {
-                       .line = [&instances](std::string line) { handleLine(line, instances); },
+                       .line = [&instances](std::string_view line) { handleLine(line, instances); },
                        .overlong =
                            [&instances] {
                              sendError(instances.output, std::nullopt,

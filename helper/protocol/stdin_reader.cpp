@@ -4,8 +4,11 @@
 #include "helper/protocol/line_splitter.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <pthread.h>
+#include <semaphore>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -13,36 +16,79 @@
 namespace tovrin {
 namespace {
 
-void readUntilEnd(int fd, platform::Queue& main, const StdinHandlers& handlers) {
-  LineSplitter splitter(
-      [&](std::string_view line) {
-        // `handlers` outlives every posted block: this thread only ends the process.
-        main.async([h = &handlers, copy = std::string(line)]() mutable { h->line(std::move(copy)); });
-      },
-      [&] { main.async([h = &handlers] { h->overlong(); }); });
+// What one read produced, in order: lines, and marks for over-long lines.
+struct LineBlock {
+  static constexpr std::uint32_t overlongMark = UINT32_MAX;
+  struct Item {
+    std::uint32_t offset;
+    std::uint32_t length;  // overlongMark for an over-long-line report
+  };
+  std::string bytes;  // the lines back to back
+  std::vector<Item> items;
+};
 
-  std::vector<char> buffer(16384);
-  while (true) {
-    ssize_t count = ::read(fd, buffer.data(), buffer.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+class Reader {
+ public:
+  Reader(int fd, platform::Queue& main, StdinHandlers handlers)
+      : fd_(fd), main_(main), handlers_(std::move(handlers)) {}
+
+  [[noreturn]] void run() {
+    LineSplitter splitter(
+        [this](std::string_view line) {
+          block_->items.push_back({static_cast<std::uint32_t>(block_->bytes.size()),
+                                   static_cast<std::uint32_t>(line.size())});
+          block_->bytes.append(line);
+        },
+        [this] { block_->items.push_back({0, LineBlock::overlongMark}); });
+
+    std::vector<char> buffer(16384);
+    block_ = std::make_shared<LineBlock>();
+    while (true) {
+      ssize_t count = ::read(fd_, buffer.data(), buffer.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+      if (!block_->items.empty()) post();
+    }
+    // Lines already posted are handled first: the main queue runs in order.
+    main_.async([this] { handlers_.endOfInput(); });
+    ::sleep(parentGoneExitGraceSeconds);
+    ::_exit(0);
   }
-  // Lines already posted are handled first: the main queue runs in order.
-  main.async(handlers.endOfInput);
-  ::sleep(parentGoneExitGraceSeconds);
-  ::_exit(0);
-}
+
+ private:
+  void post() {
+    slots_.acquire();
+    main_.async([this, block = std::move(block_)] {
+      for (const LineBlock::Item& item : block->items) {
+        if (item.length == LineBlock::overlongMark) {
+          handlers_.overlong();
+        } else {
+          handlers_.line(std::string_view(block->bytes).substr(item.offset, item.length));
+        }
+      }
+      slots_.release();
+    });
+    block_ = std::make_shared<LineBlock>();
+  }
+
+  int fd_;
+  platform::Queue& main_;
+  StdinHandlers handlers_;
+  std::shared_ptr<LineBlock> block_;  // being filled from the current read
+  std::counting_semaphore<maxBlocksInFlight> slots_{maxBlocksInFlight};
+};
 
 }  // namespace
 
 void startStdinReader(int fd, platform::Queue& main, StdinHandlers handlers) {
-  std::thread reader([fd, &main, handlers = std::move(handlers)] {
+  // Lives until the process ends: the thread never returns, it ends the process.
+  auto* reader = new Reader(fd, main, std::move(handlers));
+  std::thread([reader] {
     // Thread names are limited to 15 bytes on Linux; the label is "tovrin-helper.stdin".
     pthread_setname_np(pthread_self(), "tovrin-stdin");
-    readUntilEnd(fd, main, handlers);
-  });
-  reader.detach();
+    reader->run();
+  }).detach();
 }
 
 }  // namespace tovrin

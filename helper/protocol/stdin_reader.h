@@ -5,19 +5,26 @@
 #include "helper/platform/queues.h"
 
 #include <functional>
-#include <string>
+#include <string_view>
 
 namespace tovrin {
 
 struct StdinHandlers {
-  std::function<void(std::string line)> line;  // runs on the main queue
-  std::function<void()> overlong;              // runs on the main queue
-  std::function<void()> endOfInput;            // runs on the main queue
+  std::function<void(std::string_view line)> line;  // runs on the main queue
+  std::function<void()> overlong;                   // runs on the main queue
+  std::function<void()> endOfInput;                 // runs on the main queue
 };
 
 // Starts the thread "tovrin-helper.stdin" reading `fd` and returns. At end of input (or
 // a read error) it posts `endOfInput`, waits parentGoneExitGraceSeconds, then ends the
 // process with _exit(0) if the main thread has not ended it by then.
+//
+// The lines of one read travel to the main queue together, as one block of work that
+// handles them one at a time, in order. At most `maxBlocksInFlight` such blocks wait
+// there at once; beyond that the reader stops reading, so a host that floods the input
+// while not reading the output meets a full pipe instead of an ever-growing queue.
 void startStdinReader(int fd, platform::Queue& main, StdinHandlers handlers);
+
+inline constexpr int maxBlocksInFlight = 64;
 
 }  // namespace tovrin

@@ -35,7 +35,7 @@ TEST(StdinReaderDeathTest, DeliversInOrderThenEndsTheProcessItselfWhenMainDoesNo
         startStdinReader(
             fds[0], queue,
             {
-                .line = [](std::string line) { std::fprintf(stderr, "line %s;", line.c_str()); },
+                .line = [](std::string_view line) { std::fprintf(stderr, "line %.*s;", static_cast<int>(line.size()), line.data()); },
                 .overlong = [] { std::fprintf(stderr, "overlong;"); },
                 .endOfInput = [] { std::fprintf(stderr, "end of input;"); },
             });
