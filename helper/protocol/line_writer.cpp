@@ -6,24 +6,35 @@
 #include <cerrno>
 #include <poll.h>
 #include <string>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tovrin {
 
 void LineWriter::send(std::string_view line) {
-  std::string bytes;
-  bytes.reserve(line.size() + 1);
-  bytes.append(line);
-  bytes += '\n';
+  // The line and its newline leave in one writev: one piece for the descriptor, and no
+  // copy of the line.
+  static const char newline = '\n';
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
+                    {const_cast<char*>(&newline), 1}};
+  iovec* next = parts;
+  int remaining = 2;
 
   std::lock_guard guard(lock_);
-  const char* next = bytes.data();
-  std::size_t remaining = bytes.size();
   while (remaining > 0) {
-    ssize_t written = ::write(fd_, next, remaining);
+    ssize_t written = ::writev(fd_, next, remaining);
     if (written > 0) {
-      next += written;
-      remaining -= static_cast<std::size_t>(written);
+      // Step over what went out; a partial write leaves the rest for the next call.
+      auto count = static_cast<std::size_t>(written);
+      while (remaining > 0 && count >= next->iov_len) {
+        count -= next->iov_len;
+        ++next;
+        --remaining;
+      }
+      if (remaining > 0) {
+        next->iov_base = static_cast<char*>(next->iov_base) + count;
+        next->iov_len -= count;
+      }
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
