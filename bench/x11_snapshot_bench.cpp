@@ -1,0 +1,135 @@
+// The "snapshot" round trip on a real X desktop with 10, 100 and 300 windows, beside a
+// bare pipelined xcb listing of the same windows (ids, frames, pids) and `wmctrl -lpG`,
+// all measured in the same run. Prints medians; asserts nothing.
+
+#include "bench/x11_bench_desktop.h"
+
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using tovrin::bench::nowSeconds;
+
+struct Free {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, Free>;
+
+// The least a window list needs, the cheapest way: the window manager's client list in
+// stacking order; each client's parent (its frame) and owner pid; each frame's
+// attributes and geometry. Every request of a round is sent before any reply of it is
+// read: three round trips whatever the number of windows.
+std::size_t bareListing(xcb_connection_t* c, xcb_window_t root, xcb_atom_t stackingAtom) {
+  Reply<xcb_get_property_reply_t> list(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, stackingAtom, XCB_ATOM_WINDOW, 0, 65536), nullptr));
+  if (!list) return 0;
+  auto* clients = static_cast<xcb_window_t*>(xcb_get_property_value(list.get()));
+  std::size_t count = static_cast<std::size_t>(xcb_get_property_value_length(list.get()) / 4);
+  std::vector<xcb_query_tree_cookie_t> parents(count);
+  std::vector<xcb_res_query_client_ids_cookie_t> pids(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    parents[i] = xcb_query_tree(c, clients[i]);
+    xcb_res_client_id_spec_t spec{clients[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    pids[i] = xcb_res_query_client_ids(c, 1, &spec);
+  }
+  std::vector<xcb_window_t> frames(count, XCB_WINDOW_NONE);
+  std::vector<std::uint32_t> owner(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, parents[i], nullptr));
+    Reply<xcb_res_query_client_ids_reply_t> pid(xcb_res_query_client_ids_reply(c, pids[i], nullptr));
+    if (tree) frames[i] = tree->parent == root ? clients[i] : tree->parent;
+    if (pid && pid->num_ids > 0) {
+      auto ids = xcb_res_query_client_ids_ids_iterator(pid.get());
+      owner[i] = *xcb_res_client_id_value_value(ids.data);
+    }
+  }
+  std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
+  std::vector<xcb_get_geometry_cookie_t> geometries(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    attributes[i] = xcb_get_window_attributes(c, frames[i]);
+    geometries[i] = xcb_get_geometry(c, frames[i]);
+  }
+  std::size_t listed = 0;
+  for (std::size_t i = count; i-- > 0;) {  // front to back
+    Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[i], nullptr));
+    if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && owner[i] != 0) ++listed;
+  }
+  return listed;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+template <typename Run>
+double medianMs(int repetitions, Run&& run) {
+  std::vector<double> times;
+  for (int i = 0; i < repetitions; ++i) {
+    double start = nowSeconds();
+    run();
+    times.push_back((nowSeconds() - start) * 1000.0);
+  }
+  return median(times);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repetitions = argc > 1 ? std::atoi(argv[1]) : 200;
+  tovrin::bench::BenchDesktop desktop;
+  if (!desktop.ok()) {
+    std::fprintf(stderr, "no test desktop\n");
+    return 1;
+  }
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const char* name = "_NET_CLIENT_LIST_STACKING";
+  Reply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  Reply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+
+  tovrin::bench::LineChild client({TOVRIN_TEST_CLIENT_PATH}, {});
+  client.readLine();
+  tovrin::bench::LineChild helper({TOVRIN_HELPER_PATH}, {});
+  helper.readUntil("{\"type\":\"hello\"");
+
+  std::printf("%8s %14s %14s %8s %14s %16s\n", "windows", "snapshot ms", "bare xcb ms", "ratio", "wmctrl ms",
+              "wmctrl/snapshot");
+  int mapped = 0;
+  long id = 0;
+  for (int count : {10, 100, 300}) {
+    tovrin::bench::mapWindows(client, mapped, count);
+    // Warm up: the helper learns the new windows before it is timed.
+    for (int i = 0; i < 5; ++i) {
+      helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
+      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+    }
+    double snapshot = medianMs(repetitions, [&] {
+      helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
+      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+    });
+    std::size_t listed = 0;
+    double bare = medianMs(repetitions, [&] { listed = bareListing(c, root, atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE}); });
+    int wmctrlRuns = count >= 300 ? 5 : 15;
+    double wmctrl = medianMs(wmctrlRuns, [] {
+      if (std::system("wmctrl -lpG >/dev/null 2>&1") != 0) std::fprintf(stderr, "wmctrl failed\n");
+    });
+    std::printf("%8d %14.3f %14.3f %8.2f %14.2f %16.0f   (bare listing saw %zu windows)\n", count, snapshot, bare,
+                snapshot / bare, wmctrl, wmctrl / snapshot, listed);
+  }
+  xcb_disconnect(c);
+  return 0;
+}
