@@ -29,6 +29,7 @@ TEST(SkyLight, MissingLibraryAnswersNothingAndIsOpenedOnce) {
 TEST(SkyLight, ConcurrentFirstUseOpensOnce) {
   FakeWindowServer server;
   server.screenWatched = true;
+  server.hasDockRect = false;  // the threads race only for the opening, not the fake's counters
   SkyLight skyLight(server);
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i) threads.emplace_back([&] { (void)skyLight.dockRect(); });
