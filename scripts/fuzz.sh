@@ -1,18 +1,43 @@
 #!/usr/bin/env bash
-# Runs every fuzz target in BUILD_DIR/fuzz for SECONDS each; any crash fails.
+# Runs every fuzz target in BUILD_DIR/fuzz for SECONDS each, starting from a few
+# well-formed command lines and the target's dictionary. Any crash, leak or sanitizer
+# report fails the run (non-zero exit); the input that caused it is kept in BUILD_DIR.
+#   bash scripts/fuzz.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build=${1:-build/fuzz}
 seconds=${2:-60}
 shopt -s nullglob
-targets=("$build"/fuzz/fuzz_*)
+targets=()
+for target in "$build"/fuzz/fuzz_*; do
+  [ -f "$target" ] && [ -x "$target" ] && targets+=("$target")
+done
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "no fuzz targets built"
-  exit 0
+  echo "no fuzz targets in $build/fuzz" >&2
+  exit 1
 fi
+
+seeds=$(mktemp -d)
+trap 'rm -rf "$seeds"' EXIT
+# The first byte of an input picks the read size; the rest is standard input.
+printf '\x00{"type":"ping","id":1}\n' >"$seeds/ping"
+printf '\x01{"type":"setAppIcon","id":3,"colour":"blue","icon":null}\r\n{"type":"quit"}\n' >"$seeds/icon"
+printf '\x02{"type":"setPollRate","hz":1e400}\n{"id":5.5}\n  \n' >"$seeds/numbers"
+printf '\x03{"type":"appInfo","id":2,"pid":1.0,"x":[{"id":"7"}]}\n' >"$seeds/nested"
+
 for target in "${targets[@]}"; do
-  [ -x "$target" ] || continue
-  corpus=$(mktemp -d)
-  echo "fuzzing $(basename "$target") for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=70000 -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
+  name=$(basename "$target")
+  corpus=$(mktemp -d -p "$seeds")
+  cp "$seeds"/* "$corpus"/ 2>/dev/null || true
+  dict=()
+  [ -f "$target.dict" ] && dict=(-dict="$target.dict")
+  echo "fuzzing $name for ${seconds}s"
+  "$target" -max_total_time="$seconds" -max_len=70000 -timeout=20 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/$name-" "${dict[@]}" "$corpus" \
+    >"$build/$name.log" 2>&1 || {
+    tail -n 40 "$build/$name.log"
+    echo "$name FAILED; the input is kept as $build/$name-*" >&2
+    exit 1
+  }
+  grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$build/$name.log" | tail -n 2
+  echo "$name passed"
 done

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite: the normal build,
-# AddressSanitizer+UBSan, ThreadSanitizer, and a bounded fuzzing run.
-# TOVRIN_TEST_PRESETS narrows the builds (e.g. "debug"); TOVRIN_FUZZ_SECONDS the fuzzing.
+# Installs what is missing, then builds and runs every test: a bounded fuzzing run
+# (clang, ASan+UBSan), then the whole suite in the normal build, under AddressSanitizer
+# with UBSan, and under ThreadSanitizer. Stops at the first failure, with a non-zero
+# status.
+#   TOVRIN_TEST_PRESETS   the builds to run, in order (default "fuzz debug asan tsan")
+#   TOVRIN_FUZZ_SECONDS   fuzzing time per target (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-presets=${TOVRIN_TEST_PRESETS:-"debug asan tsan fuzz"}
+presets=${TOVRIN_TEST_PRESETS:-"fuzz debug asan tsan"}
 for preset in $presets; do
-  echo "== $preset"
+  echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
   if [ "$preset" = fuzz ]; then
-    bash scripts/fuzz.sh "build/fuzz" "${TOVRIN_FUZZ_SECONDS:-60}"
+    cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
+    echo "== fuzz: run"
+    bash scripts/fuzz.sh build/fuzz "${TOVRIN_FUZZ_SECONDS:-60}"
   else
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
   fi
 done
