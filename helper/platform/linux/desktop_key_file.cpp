@@ -177,7 +177,8 @@ void DesktopKeyFile::setValue(std::string_view group, std::string_view key,
   if (!lines_.empty() && !trimmed(lines_.back().raw).empty()) lines_.push_back(Line{});
   Line groupLine;
   groupLine.kind = Line::Kind::group;
-  groupLine.raw = "[" + std::string(group) + "]";
+  // Appended rather than concatenated: GCC 12 at -O3 misreads "[" + string as overlapping.
+  groupLine.raw.append("[").append(group).append("]");
   groupLine.name = std::string(group);
   lines_.push_back(std::move(groupLine));
   lines_.push_back(entryLine(key, value));
