@@ -1,5 +1,7 @@
 #include "helper/platform/linux/x11_input_counters.h"
 
+#include "helper/platform/linux/x11_input_keyboard.h"
+
 #include <xcb/xinput.h>
 
 #include <poll.h>
@@ -55,15 +57,19 @@ std::unique_ptr<RawInputCounters> RawInputCounters::open(const std::string& disp
   Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
       c, xcb_input_xi_query_version(c, wantedInputMajor, wantedInputMinor), nullptr));
   if (!version || version->major_version < 2) return nullptr;
+  const std::uint8_t keyboard = useKeyboardExtension(c) ? keyboardFirstEvent(c) : 0;
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) return nullptr;
   return std::unique_ptr<RawInputCounters>(
-      new RawInputCounters(std::move(connection), extension->major_opcode, wake));
+      new RawInputCounters(std::move(connection), extension->major_opcode, keyboard, wake));
 }
 
 RawInputCounters::RawInputCounters(std::unique_ptr<Connection> connection, std::uint8_t inputOpcode,
-                                   int wakeFd)
-    : connection_(std::move(connection)), inputOpcode_(inputOpcode), wakeFd_(wakeFd) {
+                                   std::uint8_t keyboardFirstEvent, int wakeFd)
+    : connection_(std::move(connection)),
+      inputOpcode_(inputOpcode),
+      keyboardFirstEvent_(keyboardFirstEvent),
+      wakeFd_(wakeFd) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -121,12 +127,16 @@ void RawInputCounters::run() {
         std::free(event);
       }
       // The server went away: the counters simply stop moving.
-      if (connection_->broken()) broken_ = true;
+      if (connection_->broken()) {
+        broken_ = true;
+        modifiers_.store(-1, std::memory_order_relaxed);
+      }
     }
   }
 }
 
 void RawInputCounters::apply(bool listen) {
+  modifiers_.store(-1, std::memory_order_relaxed);
   if (broken_) {
     listening_ = listen;
     return;
@@ -142,11 +152,18 @@ void RawInputCounters::apply(bool listen) {
   // Events that arrive while the change is under way belong to the spell that is
   // running: after the selection when switching on, before it when switching off.
   if (listen) listening_ = true;
-  xcb_generic_error_t* error = xcb_request_check(
-      c, xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head));
-  std::free(error);
-  // Waiting for the answer read every event sent before it into xcb's queue, where
-  // poll() cannot see them.
+  const xcb_void_cookie_t raw =
+      xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head);
+  if (keyboardFirstEvent_ != 0) std::free(xcb_request_check(c, selectModifierChanges(c, listen)));
+  std::free(xcb_request_check(c, raw));
+  if (listen && keyboardFirstEvent_ != 0) {
+    // Asked after the selection, so no change falls between the answer and the events.
+    const ModifierState state = readKeyboardModifiers(c);
+    modifierSequence_ = state.sequence;
+    if (state.modifiers) modifiers_.store(*state.modifiers, std::memory_order_relaxed);
+  }
+  // Waiting for the answers read every event sent before them into xcb's queue,
+  // where poll() cannot see them.
   drainQueued();
   listening_ = listen;
   if (connection_->broken()) broken_ = true;
@@ -160,7 +177,15 @@ void RawInputCounters::drainQueued() {
 }
 
 void RawInputCounters::count(const xcb_generic_event_t* event) {
-  if (!listening_ || (event->response_type & 0x7f) != XCB_GE_GENERIC) return;
+  if (!listening_) return;
+  if (std::optional<std::uint8_t> modifiers = modifiersOfEvent(event, keyboardFirstEvent_)) {
+    // A change the server made before it answered the last request is in that answer.
+    if (event->full_sequence >= modifierSequence_) {
+      modifiers_.store(*modifiers, std::memory_order_relaxed);
+    }
+    return;
+  }
+  if ((event->response_type & 0x7f) != XCB_GE_GENERIC) return;
   const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
   if (generic->extension != inputOpcode_) return;
   std::optional<InputKind> kind;

@@ -6,7 +6,9 @@
 //
 // Raw events are selected on the root for all master devices only while listening is
 // switched on, so an idle helper wakes for nothing. Key contents are never looked at:
-// a raw key press only bumps a counter.
+// a raw key press only bumps a counter. While listening, the thread also follows the
+// XKB modifier state from its change events, so reading the modifiers costs no trip to
+// the server.
 
 #include "helper/platform/linux/x11_connection.h"
 
@@ -48,9 +50,17 @@ class RawInputCounters {
   }
   // Seconds since the last raw event of `kind` arrived; infinite when none has yet.
   double secondsSinceLast(InputKind kind) const;
+  // The effective modifiers (an X modifier mask) while listening; nothing when not
+  // listening, without XKB, or once the server is gone.
+  std::optional<std::uint8_t> modifiers() const {
+    const int value = modifiers_.load(std::memory_order_relaxed);
+    if (value < 0) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+  }
 
  private:
-  RawInputCounters(std::unique_ptr<Connection> connection, std::uint8_t inputOpcode, int wakeFd);
+  RawInputCounters(std::unique_ptr<Connection> connection, std::uint8_t inputOpcode,
+                   std::uint8_t keyboardFirstEvent, int wakeFd);
   void run();
   void apply(bool listen);
   void count(const xcb_generic_event_t* event);
@@ -58,11 +68,13 @@ class RawInputCounters {
 
   std::unique_ptr<Connection> connection_;
   const std::uint8_t inputOpcode_;
-  const int wakeFd_;  // eventfd: a request or the stop is waiting
+  const std::uint8_t keyboardFirstEvent_;  // 0 without XKB
+  const int wakeFd_;                       // eventfd: a request or the stop is waiting
 
   std::array<std::atomic<std::uint32_t>, inputKindCount> counts_{};
   // CLOCK_MONOTONIC nanoseconds of the last event of each kind; 0 for none yet.
   std::array<std::atomic<std::int64_t>, inputKindCount> lastNs_{};
+  std::atomic<int> modifiers_{-1};  // -1: not known
 
   // Requests from other threads, taken up by the counting thread.
   std::mutex mutex_;
@@ -75,6 +87,8 @@ class RawInputCounters {
   // Owned by the counting thread.
   bool listening_ = false;
   bool broken_ = false;
+  // State events older than the last modifier request say less than its answer.
+  unsigned int modifierSequence_ = 0;
 
   std::thread thread_;
 };

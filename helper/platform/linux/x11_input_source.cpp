@@ -5,6 +5,7 @@
 #include <xcb/screensaver.h>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 namespace tovrin::platform::x11 {
@@ -42,6 +43,18 @@ std::optional<InputKind> kindOfEventType(std::uint32_t type) {
   }
 }
 
+// Each idle-time request wakes the server, which on a virtual machine costs about as
+// much as a whole sample; twice a second is plenty for a figure that moves in seconds.
+constexpr std::int64_t idleRefreshNs = 500'000'000;
+// Past one sample at the slowest rate (1 per second), the answer is from another spell.
+constexpr std::int64_t maxIdleAnswerAgeNs = 1'500'000'000;
+
+std::int64_t monotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 }  // namespace
 
 std::uint64_t eventFlagsOfModifiers(std::uint32_t xkbModifiers) {
@@ -74,8 +87,14 @@ X11InputSource::X11InputSource(std::unique_ptr<Connection> connection,
       haveScreenSaver_(haveScreenSaver) {}
 
 std::uint64_t X11InputSource::flagsState() {
+  if (counters_) {
+    if (std::optional<std::uint8_t> modifiers = counters_->modifiers()) {
+      lastFlags_ = eventFlagsOfModifiers(*modifiers);
+      return lastFlags_;
+    }
+  }
   if (!haveKeyboardExtension_) return 0;
-  if (auto modifiers = keyboardModifiers(connection_->get())) {
+  if (auto modifiers = readKeyboardModifiers(connection_->get()).modifiers) {
     lastFlags_ = eventFlagsOfModifiers(*modifiers);
   }
   return lastFlags_;
@@ -95,18 +114,49 @@ std::optional<Point> X11InputSource::pointerLocation() {
 }
 
 double X11InputSource::secondsSinceLastEventType(std::uint32_t type) {
-  if (type == eventType::anyInput) {
-    if (!haveScreenSaver_) return secondsSinceAnyCounted();
-    xcb_connection_t* c = connection_->get();
+  if (type == eventType::anyInput) return secondsSinceAnyInput();
+  std::optional<InputKind> kind = kindOfEventType(type);
+  if (!kind || !counters_) return std::numeric_limits<double>::infinity();
+  return counters_->secondsSinceLast(*kind);
+}
+
+// The server's idle time, asked at most every idleRefreshNs and read a sample after it
+// was asked, aged by the time since; never more than the time since the last key or
+// click counted. So only input the counters do not see (pointer motion) reaches the
+// answer late, by at most one refresh. An answer older than maxIdleAnswerAgeNs
+// (counting was off since) is not trusted: the call then waits for a fresh one.
+double X11InputSource::secondsSinceAnyInput() {
+  if (!haveScreenSaver_) return secondsSinceAnyCounted();
+  xcb_connection_t* c = connection_->get();
+  const std::int64_t now = monotonicNanoseconds();
+  auto answer = [](const xcb_screensaver_query_info_reply_t& info) {
+    return static_cast<double>(info.ms_since_user_input) / 1000.0;
+  };
+  if (pendingIdle_) {
+    if (now - pendingIdleAskedNs_ <= maxIdleAnswerAgeNs) {
+      auto info = take(c, xcb_screensaver_query_info_cookie_t{*pendingIdle_},
+                       xcb_screensaver_query_info_reply);
+      idle_.reset();
+      if (info) idle_ = IdleAnswer{answer(*info), pendingIdleAskedNs_};
+    } else {
+      xcb_discard_reply(c, *pendingIdle_);
+    }
+    pendingIdle_.reset();
+  }
+  if (!idle_ || now - idle_->askedNs > maxIdleAnswerAgeNs) {
+    idle_.reset();
     auto info = take(c, xcb_screensaver_query_info(c, connection_->root()),
                      xcb_screensaver_query_info_reply);
     // No answer: the server is gone, and so is the user.
     if (!info) return std::numeric_limits<double>::infinity();
-    return static_cast<double>(info->ms_since_user_input) / 1000.0;
+    idle_ = IdleAnswer{answer(*info), now};
+  } else if (now - idle_->askedNs >= idleRefreshNs) {
+    pendingIdle_ = xcb_screensaver_query_info(c, connection_->root()).sequence;
+    pendingIdleAskedNs_ = now;
+    xcb_flush(c);
   }
-  std::optional<InputKind> kind = kindOfEventType(type);
-  if (!kind || !counters_) return std::numeric_limits<double>::infinity();
-  return counters_->secondsSinceLast(*kind);
+  const double aged = idle_->seconds + static_cast<double>(now - idle_->askedNs) / 1e9;
+  return std::min(aged, secondsSinceAnyCounted());
 }
 
 double X11InputSource::secondsSinceAnyCounted() const {

@@ -3,6 +3,9 @@
 // the XKB state, the pointer from QueryPointer and the idle time from MIT-SCREEN-SAVER.
 // X11 has no secure-entry signal, so secure entry is always off.
 //
+// A sample of the input poller should cost no trip to the server: while counting, the
+// modifiers come from the raw-event thread, and the server's idle time is asked only
+// now and then, its answer aged in between (see secondsSinceAnyInput).
 // The queries share one connection of their own; they come from one thread at a time.
 
 #include "helper/platform/input_source.h"
@@ -10,6 +13,7 @@
 #include "helper/platform/linux/x11_input_counters.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tovrin::platform::x11 {
@@ -33,6 +37,7 @@ class X11InputSource final : public InputSource {
  private:
   X11InputSource(std::unique_ptr<Connection> connection, std::shared_ptr<RawInputCounters> counters,
                  bool haveKeyboardExtension, bool haveScreenSaver);
+  double secondsSinceAnyInput();
   double secondsSinceAnyCounted() const;
 
   std::unique_ptr<Connection> connection_;
@@ -41,6 +46,15 @@ class X11InputSource final : public InputSource {
   const bool haveScreenSaver_;
   // Kept when the server stops answering, so a lost server reads as nothing changing.
   std::uint64_t lastFlags_ = 0;
+  // The server's last idle time and when it was asked (CLOCK_MONOTONIC ns), and the
+  // request for the next one, whose answer is read a sample later.
+  struct IdleAnswer {
+    double seconds;
+    std::int64_t askedNs;
+  };
+  std::optional<IdleAnswer> idle_;
+  std::optional<unsigned int> pendingIdle_;
+  std::int64_t pendingIdleAskedNs_ = 0;
 };
 
 }  // namespace tovrin::platform::x11
