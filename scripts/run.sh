@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the helper and runs it on this terminal: type
-# commands, one JSON object per line, e.g. {"type":"ping","id":1}.
+# Installs what is missing, builds the helper and runs it.
+#
+# With a desktop (DISPLAY names a server that answers) the helper runs on this terminal
+# against it: type commands, one JSON object per line, e.g. {"type":"ping","id":1}.
+# Without one (a headless machine, or TOVRIN_DEMO=1) it brings up a private desktop,
+# shows the helper at work there in a short scripted conversation, and stops
+# everything it started (scripts/demo-desktop.sh).
+#
+# TOVRIN_BUILD_DIR names a tree that is already built; nothing is installed or built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target TovrinHelper
-exec build/release/helper/TovrinHelper "$@"
+build=${TOVRIN_BUILD_DIR:-}
+if [ -z "$build" ]; then
+  bash scripts/install-deps.sh
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$(nproc)" \
+    --target TovrinHelper tovrin_test_client synthesize_input
+  build=build/release
+fi
+
+if [ "${TOVRIN_DEMO:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec "$build/helper/TovrinHelper" "$@"
+fi
+exec bash scripts/demo-desktop.sh "$build"
