@@ -12,10 +12,14 @@
 #include "tests/icon/support/test_bundle.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <systemd/sd-event.h>
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace tovrin::docktile {
 namespace {
@@ -110,6 +114,26 @@ TEST(DBusNotificationCenter, WithoutABusObservingQuietlyGetsNothing) {
   auto token = center.addObserver("com.tovrin.desktop.appIconChanged", [](const auto&) {});
   ASSERT_TRUE(token);
   center.removeObserver(*token);
+}
+
+TEST(DBusNotificationCenter, ABusThatNeverAnswersHoldsTheMainThreadOnlyBriefly) {
+  tovrin::testing::ScratchHome home;
+  const std::string path = home.runtimeFolder() + "/silent-bus";
+  int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  home.setEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+
+  auto observed = std::async(std::launch::async, [] {
+    DBusNotificationCenter center;
+    center.addObserver("com.tovrin.desktop.appIconChanged", [](const auto&) {});
+  });
+  EXPECT_EQ(observed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  observed.wait();
+  ::close(silent);
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 #include "tests/icon/support/test_bundle.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace tovrin::platform {
@@ -206,6 +210,27 @@ TEST(DBusNotifications, WithoutABusPostingDoesNothing) {
   notifications.post("com.tovrin.desktop.appIconChanged", "purple");
   home.setEnvironment("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
   notifications.post("com.tovrin.desktop.appIconChanged", "purple");
+}
+
+TEST(DBusNotifications, ABusThatNeverAnswersHoldsAPostOnlyBriefly) {
+  testing::ScratchHome home;
+  // A socket that takes connections into its backlog and never speaks.
+  const std::string path = home.runtimeFolder() + "/silent-bus";
+  int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  home.setEnvironment("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+
+  DBusNotifications notifications;
+  auto posted = std::async(std::launch::async, [&] {
+    notifications.post("com.tovrin.desktop.appIconChanged", "purple");
+  });
+  EXPECT_EQ(posted.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  posted.wait();
+  ::close(silent);
 }
 
 }  // namespace

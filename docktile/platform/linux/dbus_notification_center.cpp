@@ -1,7 +1,28 @@
 #include "docktile/platform/linux/dbus_notification_center.h"
 
+#include <chrono>
+
 namespace tovrin::docktile {
 namespace {
+
+constexpr std::uint64_t waitMicroseconds = 2'000'000;
+
+// sd-bus would wait up to its 90-second authentication limit for a bus that took the
+// connection and never answers.
+bool readyWithin(sd_bus* bus, std::chrono::microseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (sd_bus_is_ready(bus) <= 0) {
+    int processed = sd_bus_process(bus, nullptr);
+    if (processed < 0) return false;
+    if (processed > 0) continue;
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || sd_bus_wait(bus, static_cast<std::uint64_t>(left.count())) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 class SignalToken final : public ObserverToken {
  public:
@@ -32,9 +53,11 @@ class SignalToken final : public ObserverToken {
 }  // namespace
 
 DBusNotificationCenter::~DBusNotificationCenter() {
+  // No flush: the bus drops our matches when we disconnect, and a bus that stopped
+  // reading must not hold up the Dock's teardown.
   if (bus_ != nullptr) {
     sd_bus_detach_event(bus_);
-    sd_bus_flush_close_unref(bus_);
+    sd_bus_close_unref(bus_);
   }
   sd_event_unref(event_);
 }
@@ -43,15 +66,21 @@ bool DBusNotificationCenter::connect() {
   if (bus_ != nullptr && sd_bus_is_open(bus_) > 0) return true;
   if (bus_ != nullptr) {
     sd_bus_detach_event(bus_);
-    bus_ = sd_bus_flush_close_unref(bus_);
+    bus_ = sd_bus_close_unref(bus_);
   }
   if (event_ == nullptr && sd_event_default(&event_) < 0) return false;
   if (sd_bus_open_user(&bus_) < 0) {
     bus_ = nullptr;
     return false;
   }
+  // Connecting and subscribing wait for the bus on the Dock's main thread: not for long.
+  sd_bus_set_method_call_timeout(bus_, waitMicroseconds);
+  if (!readyWithin(bus_, std::chrono::microseconds(waitMicroseconds))) {
+    bus_ = sd_bus_close_unref(bus_);  // a flush would wait for the bus all over again
+    return false;
+  }
   if (sd_bus_attach_event(bus_, event_, SD_EVENT_PRIORITY_NORMAL) < 0) {
-    bus_ = sd_bus_flush_close_unref(bus_);
+    bus_ = sd_bus_close_unref(bus_);
     return false;
   }
   return true;

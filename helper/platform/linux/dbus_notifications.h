@@ -22,7 +22,8 @@ std::optional<DBusSignalName> dbusSignalName(std::string_view notification);
 class DBusNotifications final : public DistributedNotifications {
  public:
   // Opens a connection for each post: posts are rare, and a bus that went away or came
-  // back since the last one is then simply found as it is now.
+  // back since the last one is then simply found as it is now. A bus that does not
+  // answer holds a post up for about a second, no longer.
   void post(std::string_view name, std::string_view object) override;
 };
 
