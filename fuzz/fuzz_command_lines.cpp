@@ -5,9 +5,11 @@
 //   characters;
 // - a line is "not a JSON object" exactly when nlohmann, reading the whole tree, says
 //   so (numbers beyond a double, which nlohmann refuses, and NUL bytes, which it takes
-//   for the end, aside).
+//   for the end, aside);
+// - the quick reader of flat lines, where it reads a line, gives what the full one does.
 
 #include "helper/protocol/command.h"
+#include "helper/protocol/command_members.h"
 #include "helper/protocol/constants.h"
 #include "helper/protocol/execute.h"
 #include "helper/protocol/line_splitter.h"
@@ -58,6 +60,10 @@ void checkLine(std::string_view line) {
     malformed = invalid->message == "malformed command: not a JSON object";
   } else if (const auto* ping = std::get_if<tovrin::commands::Ping>(&std::get<Command>(parsed))) {
     checkWritten(tovrin::pongLine(ping->id));
+  }
+
+  if (auto quick = tovrin::readFlatCommandMembers(line)) {
+    if (quick != tovrin::readCommandMembersFully(line)) fail("the quick reader disagrees", line);
   }
 
   if (line.find('\0') != std::string_view::npos) {

@@ -7,17 +7,6 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<json> CommandMembers::*slotFor(std::string_view name) {
-  if (name == "type") return &CommandMembers::type;
-  if (name == "id") return &CommandMembers::id;
-  if (name == "hz") return &CommandMembers::hz;
-  if (name == "on") return &CommandMembers::on;
-  if (name == "pid") return &CommandMembers::pid;
-  if (name == "colour") return &CommandMembers::colour;
-  if (name == "icon") return &CommandMembers::icon;
-  return nullptr;
-}
-
 // Events of nlohmann's parser: no tree is built, so a line costs no allocation beyond
 // the strings that are kept, and nesting costs a counter, not a stack of values.
 class TopLevelReader {
@@ -40,7 +29,7 @@ class TopLevelReader {
     return true;
   }
   bool key(json::string_t& name) {
-    if (depth_ == 1) slot_ = slotFor(name);
+    if (depth_ == 1) slot_ = commandMemberSlot(name);
     return true;
   }
   bool end_object() {
@@ -86,13 +75,29 @@ std::optional<CommandMembers> readStandardJSON(std::string_view text) {
 
 }  // namespace
 
+std::optional<json> CommandMembers::*commandMemberSlot(std::string_view name) {
+  if (name == "type") return &CommandMembers::type;
+  if (name == "id") return &CommandMembers::id;
+  if (name == "hz") return &CommandMembers::hz;
+  if (name == "on") return &CommandMembers::on;
+  if (name == "pid") return &CommandMembers::pid;
+  if (name == "colour") return &CommandMembers::colour;
+  if (name == "icon") return &CommandMembers::icon;
+  return nullptr;
+}
+
 const json* CommandMembers::find(std::string_view name) const {
-  auto slot = slotFor(name);
+  auto slot = commandMemberSlot(name);
   if (slot == nullptr || !(this->*slot)) return nullptr;
   return &*(this->*slot);
 }
 
 std::optional<CommandMembers> readCommandMembers(std::string_view text) {
+  if (auto members = readFlatCommandMembers(text)) return members;
+  return readCommandMembersFully(text);
+}
+
+std::optional<CommandMembers> readCommandMembersFully(std::string_view text) {
   // nlohmann takes a NUL byte for the end of the input; JSON text never holds one.
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
   if (auto members = readStandardJSON(text)) return members;

@@ -16,9 +16,22 @@ struct CommandMembers {
 
   // The member's value, or nullptr when the object does not have it.
   const nlohmann::json* find(std::string_view name) const;
+
+  bool operator==(const CommandMembers&) const = default;
 };
+
+// Where the value of the member `name` goes; nullptr for the members no command reads.
+std::optional<nlohmann::json> CommandMembers::*commandMemberSlot(std::string_view name);
 
 // Nothing when the text is not exactly one standard JSON object.
 std::optional<CommandMembers> readCommandMembers(std::string_view text);
+
+// The two ways readCommandMembers takes. The quick one reads only a flat object of
+// printable-ASCII strings without escapes, numbers, true, false and null, with no white
+// space, as hosts write their commands; it gives nothing for anything else, which the
+// full reader, nlohmann's parser, then decides. Both give the same for what the quick
+// one reads.
+std::optional<CommandMembers> readFlatCommandMembers(std::string_view text);
+std::optional<CommandMembers> readCommandMembersFully(std::string_view text);
 
 }  // namespace tovrin
