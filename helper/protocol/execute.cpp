@@ -18,6 +18,8 @@ std::string pongLine(std::int64_t id) {
 }
 
 void quit(Instances& instances) {
+  // Replies to the lines before "quit" leave now, not after the waits below.
+  flushHeldLines();
   // 1. Input counting off, synchronously on the input queue: the timer is cancelled and
   // the activity ended before the process ends.
   instances.inputPoller.get().setCounting(false);

@@ -3,22 +3,46 @@
 #include "helper/protocol/constants.h"
 #include "helper/protocol/json_text.h"
 
-#include <cerrno>
 #include <poll.h>
-#include <string>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <string>
 
 namespace tovrin {
 
+namespace {
+
+// The calling thread's outermost Hold; a plain pointer, so it is still there for the
+// flush at exit, after the thread's own thread_local objects are gone.
+thread_local LineWriter::Hold* heldHere = nullptr;
+
+void flushAtExit() {
+  flushHeldLines();
+}
+
+}  // namespace
+
 void LineWriter::send(std::string_view line) {
-  // The line and its newline leave in one writev: one piece for the descriptor, and no
-  // copy of the line.
-  static const char newline = '\n';
-  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
-                    {const_cast<char*>(&newline), 1}};
+  if (heldHere != nullptr && &heldHere->writer_ == this) {
+    std::string& held = heldHere->lines_;
+    held.append(line);
+    held += '\n';
+    if (held.size() >= heldBytesLimit) flushHeldLines();
+    return;
+  }
+  write(line.data(), line.size(), "\n");
+}
+
+// Writes `bytes` and then `tail` as one piece (one writev), however many calls the
+// descriptor needs: the line and its newline leave without copying the line.
+void LineWriter::write(const char* bytes, std::size_t size, std::string_view tail) {
+  iovec parts[2] = {{const_cast<char*>(bytes), size},
+                    {const_cast<char*>(tail.data()), tail.size()}};
   iovec* next = parts;
-  int remaining = 2;
+  int remaining = tail.empty() ? 1 : 2;
 
   std::lock_guard guard(lock_);
   while (remaining > 0) {
@@ -50,8 +74,33 @@ void LineWriter::send(std::string_view line) {
   }
 }
 
+LineWriter::Hold::Hold(LineWriter& writer) : writer_(writer), outermost_(heldHere == nullptr) {
+  if (!outermost_) return;
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(flushAtExit); });
+  lines_.reserve(1024);
+  heldHere = this;
+}
+
+LineWriter::Hold::~Hold() {
+  if (!outermost_) return;
+  flushHeldLines();
+  heldHere = nullptr;
+}
+
+void flushHeldLines() {
+  LineWriter::Hold* hold = heldHere;
+  if (hold == nullptr || hold->lines_.empty()) return;
+  hold->writer_.write(hold->lines_.data(), hold->lines_.size(), {});
+  hold->lines_.clear();
+}
+
 std::string errorLine(std::optional<std::int64_t> id, std::string_view message) {
-  return JSONObject(160).string("type", "error").integer("id", id).string("message", message).finish();
+  return JSONObject(160)
+      .string("type", "error")
+      .integer("id", id)
+      .string("message", message)
+      .finish();
 }
 
 void sendError(LineSink& out, std::optional<std::int64_t> id, std::string_view message) {

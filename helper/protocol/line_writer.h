@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tovrin {
@@ -25,10 +26,39 @@ class LineWriter final : public LineSink {
   // descriptor can no longer be written: that is how the helper learns its host is gone.
   void send(std::string_view line) override;
 
+  // While a Hold lives, the lines its thread sends through this writer are gathered and
+  // leave together when it ends: the replies to one read's commands cost one write, and
+  // wake the host once instead of once a line. They also leave once they reach
+  // heldBytesLimit, at flushHeldLines, and at a normal exit. Lines of other threads are
+  // not held; they may overtake. A Hold inside another on the same thread changes
+  // nothing.
+  class Hold {
+   public:
+    explicit Hold(LineWriter& writer);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    friend class LineWriter;
+    friend void flushHeldLines();
+    LineWriter& writer_;
+    std::string lines_;
+    bool outermost_;
+  };
+
+  static constexpr std::size_t heldBytesLimit = 65536;
+
  private:
-  std::mutex lock_;  // held for the whole write of one line
+  friend void flushHeldLines();
+  void write(const char* bytes, std::size_t size, std::string_view tail);
+
+  std::mutex lock_;  // held for the whole write of one line, or of the held lines
   int fd_;
 };
+
+// Writes what the calling thread holds at once (before a wait that would delay it).
+void flushHeldLines();
 
 // The error line, {"type":"error","id":…,"message":…}.
 std::string errorLine(std::optional<std::int64_t> id, std::string_view message);

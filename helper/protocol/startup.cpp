@@ -91,6 +91,12 @@ int runHelper(int argc, char** argv) {
                                            " bytes; discarded");
                            },
                        .endOfInput = [] { std::exit(0); },
+                       // The replies to one read's lines leave in one write.
+                       .aroundLines =
+                           [output](const std::function<void()>& handleLines) {
+                             LineWriter::Hold hold(*output);
+                             handleLines();
+                           },
                    });
 
   backend->dispatch->runMain();

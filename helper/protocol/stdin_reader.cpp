@@ -60,12 +60,19 @@ class Reader {
   void post() {
     slots_.acquire();
     main_.async([this, block = std::move(block_)] {
-      for (const LineBlock::Item& item : block->items) {
-        if (item.length == LineBlock::overlongMark) {
-          handlers_.overlong();
-        } else {
-          handlers_.line(std::string_view(block->bytes).substr(item.offset, item.length));
+      auto handleLines = [&] {
+        for (const LineBlock::Item& item : block->items) {
+          if (item.length == LineBlock::overlongMark) {
+            handlers_.overlong();
+          } else {
+            handlers_.line(std::string_view(block->bytes).substr(item.offset, item.length));
+          }
         }
+      };
+      if (handlers_.aroundLines) {
+        handlers_.aroundLines(handleLines);
+      } else {
+        handleLines();
       }
       slots_.release();
     });

@@ -13,6 +13,9 @@ struct StdinHandlers {
   std::function<void(std::string_view line)> line;  // runs on the main queue
   std::function<void()> overlong;                   // runs on the main queue
   std::function<void()> endOfInput;                 // runs on the main queue
+  // Wraps the handling of one read's lines on the main queue (the helper gathers their
+  // replies there); when empty, the lines are simply handled.
+  std::function<void(const std::function<void()>& handleLines)> aroundLines;
 };
 
 // Starts the thread "tovrin-helper.stdin" reading `fd` and returns. At end of input (or

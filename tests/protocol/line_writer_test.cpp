@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -112,6 +113,76 @@ TEST(LineWriterDeathTest, ALostReaderEndsTheProcessWithStatusZero) {
         std::abort();
       },
       ::testing::ExitedWithCode(0), "^$");
+}
+
+// What the pipe holds right now, without waiting.
+std::string available(int fd) {
+  std::string all;
+  char chunk[65536];
+  pollfd entry{fd, POLLIN, 0};
+  while (poll(&entry, 1, 0) > 0) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    all.append(chunk, static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+TEST(LineWriterHold, HeldLinesLeaveTogetherAndOtherThreadsAreNotHeld) {
+  Pipe pipe;
+  LineWriter writer(pipe.write);
+  {
+    LineWriter::Hold hold(writer);
+    writer.send("{\"n\":1}");
+    {
+      LineWriter::Hold inner(writer);  // changes nothing
+      writer.send("{\"n\":2}");
+    }
+    std::thread([&] { writer.send("{\"other\":true}"); }).join();
+    EXPECT_EQ(available(pipe.read), "{\"other\":true}\n");
+    writer.send("{\"n\":3}");
+    flushHeldLines();
+    EXPECT_EQ(available(pipe.read), "{\"n\":1}\n{\"n\":2}\n{\"n\":3}\n");
+    writer.send("{\"n\":4}");
+    EXPECT_EQ(available(pipe.read), "");
+  }
+  EXPECT_EQ(available(pipe.read), "{\"n\":4}\n");
+  writer.send("{\"n\":5}");  // no hold: at once
+  EXPECT_EQ(available(pipe.read), "{\"n\":5}\n");
+}
+
+TEST(LineWriterHold, LinesLeaveOnceTheyReachTheLimit) {
+  Pipe pipe;
+  fcntl(pipe.write, F_SETPIPE_SZ, 1 << 20);
+  LineWriter writer(pipe.write);
+  LineWriter::Hold hold(writer);
+  const std::string line(1000, 'x');
+  std::size_t sent = 0;
+  while (sent + line.size() + 1 < LineWriter::heldBytesLimit) {
+    writer.send(line);
+    sent += line.size() + 1;
+  }
+  EXPECT_EQ(available(pipe.read), "");
+  writer.send(line);
+  EXPECT_EQ(available(pipe.read).size(), sent + line.size() + 1);
+}
+
+TEST(LineWriterHoldDeathTest, HeldLinesLeaveAtANormalExit) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must share the file
+  char path[] = "/tmp/tovrin-held-XXXXXX";
+  int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  EXPECT_EXIT(
+      {
+        LineWriter writer(file);
+        LineWriter::Hold hold(writer);  // as a command line that ends the process
+        writer.send("{\"type\":\"pong\",\"id\":1}");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readAll(open(path, O_RDONLY)), "{\"type\":\"pong\",\"id\":1}\n");
+  close(file);
+  unlink(path);
 }
 
 TEST(ErrorLine, IdOrNullAndAnEscapedMessage) {

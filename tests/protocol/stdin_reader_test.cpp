@@ -32,13 +32,24 @@ TEST(StdinReaderDeathTest, DeliversInOrderThenEndsTheProcessItselfWhenMainDoesNo
           close(fds[1]);
         }).detach();
         static ImmediateQueue queue;
-        startStdinReader(
-            fds[0], queue,
-            {
-                .line = [](std::string_view line) { std::fprintf(stderr, "line %.*s;", static_cast<int>(line.size()), line.data()); },
-                .overlong = [] { std::fprintf(stderr, "overlong;"); },
-                .endOfInput = [] { std::fprintf(stderr, "end of input;"); },
-            });
+        static bool insideAroundLines = false;
+        startStdinReader(fds[0], queue,
+                         {
+                             .line =
+                                 [](std::string_view line) {
+                                   std::fprintf(stderr, "line %.*s%s;",
+                                                static_cast<int>(line.size()), line.data(),
+                                                insideAroundLines ? "" : " outside");
+                                 },
+                             .overlong = [] { std::fprintf(stderr, "overlong;"); },
+                             .endOfInput = [] { std::fprintf(stderr, "end of input;"); },
+                             .aroundLines =
+                                 [](const std::function<void()>& handleLines) {
+                                   insideAroundLines = true;
+                                   handleLines();
+                                   insideAroundLines = false;
+                                 },
+                         });
         std::this_thread::sleep_for(std::chrono::seconds(10));
         std::abort();
       },
