@@ -1,16 +1,17 @@
 #include "bench/x11_bench_desktop.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -24,7 +25,8 @@ BenchDesktop::BenchDesktop() {
   char pattern[] = "/tmp/tovrin-x11-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return;
   state_ = pattern;
-  std::string command = "bash '" TOVRIN_SOURCE_DIR "/tests/desktop/start-desktop.sh' '" + state_ + "' >/dev/null";
+  std::string command =
+      "bash '" TOVRIN_SOURCE_DIR "/tests/desktop/start-desktop.sh' '" + state_ + "' >/dev/null";
   if (std::system(command.c_str()) != 0) return;
   std::ifstream env(state_ + "/desktop.env");
   for (std::string line; std::getline(env, line);) {
@@ -38,12 +40,13 @@ BenchDesktop::BenchDesktop() {
 
 BenchDesktop::~BenchDesktop() {
   if (state_.empty()) return;
-  std::string command = "bash '" TOVRIN_SOURCE_DIR "/tests/desktop/stop-desktop.sh' '" + state_ + "'; rm -rf '" +
-                        state_ + "'";
+  std::string command = "bash '" TOVRIN_SOURCE_DIR "/tests/desktop/stop-desktop.sh' '" + state_ +
+                        "'; rm -rf '" + state_ + "'";
   std::system(command.c_str());
 }
 
-LineChild::LineChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment) {
+LineChild::LineChild(const std::vector<std::string>& argv,
+                     const std::vector<std::string>& extraEnvironment) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> envText;
@@ -51,7 +54,8 @@ LineChild::LineChild(const std::vector<std::string>& argv, const std::vector<std
     std::string entry = *e;
     bool replaced = false;
     for (const std::string& extra : extraEnvironment) {
-      replaced = replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+      replaced =
+          replaced || entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
     }
     if (!replaced) envText.push_back(entry);
   }
@@ -88,7 +92,8 @@ LineChild::~LineChild() {
 
 void LineChild::send(const std::string& line) {
   std::string text = line + "\n";
-  if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) throw std::runtime_error("write");
+  if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("write");
 }
 
 std::string LineChild::readLine(double timeoutSeconds) {
@@ -122,21 +127,24 @@ std::string LineChild::readUntil(const std::string& prefix, double timeoutSecond
 void mapWindows(LineChild& client, int& mapped, int count) {
   for (; mapped < count; ++mapped) {
     int x = (mapped * 37) % 3400, y = (mapped * 53) % 800;
-    client.send("map w" + std::to_string(mapped) + " " + std::to_string(x) + " " + std::to_string(y) + " 300 200");
+    client.send("map w" + std::to_string(mapped) + " " + std::to_string(x) + " " +
+                std::to_string(y) + " 300 200");
     std::string answer = client.readLine(20.0);
     if (answer.rfind("ok", 0) != 0) throw std::runtime_error("map failed: " + answer);
   }
 }
 
 double cpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string skip;
-  for (int i = 0; i < 11; ++i) fields >> skip;
-  double user = 0, system = 0;
-  fields >> user >> system;
-  return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  // Each thread's time on the CPU in nanoseconds, exact rather than sampled at clock ticks.
+  double total = 0;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double onCpu = 0;
+    if (schedstat >> onCpu) total += onCpu / 1e9;
+  }
+  return total;
 }
 
 long statusKiB(pid_t pid, const char* field) {

@@ -2,8 +2,8 @@
 // What the X11 benchmarks share: a private test desktop, a test client that maps the
 // windows, the helper as a child speaking the line protocol, and /proc figures.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace tovrin::bench {
@@ -41,9 +41,9 @@ class LineChild {
 // Maps windows with the test client until it has `count`, spread over the screen.
 void mapWindows(LineChild& client, int& mapped, int count);
 
-double cpuSeconds(pid_t pid);                 // user + system
+double cpuSeconds(pid_t pid);                  // on the CPU, all threads (schedstat)
 long statusKiB(pid_t pid, const char* field);  // "VmRSS" and the like from /proc/pid/status
-long privateKiB(pid_t pid);                   // Private_Clean + Private_Dirty of smaps_rollup
+long privateKiB(pid_t pid);                    // Private_Clean + Private_Dirty of smaps_rollup
 double nowSeconds();
 
 }  // namespace tovrin::bench

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   double desktopUsed = tovrin::bench::cpuSeconds(onDesktop.pid()) - desktopBefore;
   double withoutUsed = tovrin::bench::cpuSeconds(without.pid()) - withoutBefore;
 
-  std::printf("idle over %.0f s with 100 windows (CPU from /proc, clock-tick resolution)\n", seconds);
+  std::printf("idle over %.0f s with 100 windows (CPU from /proc/PID/task/*/schedstat)\n", seconds);
   std::printf("%-22s %10s %12s %12s %12s\n", "", "CPU ms", "% of a core", "RSS KiB", "private KiB");
   for (auto [label, pid, used] : {std::tuple{"helper on the desktop", onDesktop.pid(), desktopUsed},
                                   std::tuple{"helper without one", without.pid(), withoutUsed}}) {

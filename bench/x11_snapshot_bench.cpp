@@ -8,12 +8,12 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 namespace {
@@ -47,7 +47,8 @@ std::size_t bareListing(xcb_connection_t* c, xcb_window_t root, xcb_atom_t stack
   std::vector<std::uint32_t> owner(count, 0);
   for (std::size_t i = 0; i < count; ++i) {
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, parents[i], nullptr));
-    Reply<xcb_res_query_client_ids_reply_t> pid(xcb_res_query_client_ids_reply(c, pids[i], nullptr));
+    Reply<xcb_res_query_client_ids_reply_t> pid(
+        xcb_res_query_client_ids_reply(c, pids[i], nullptr));
     if (tree) frames[i] = tree->parent == root ? clients[i] : tree->parent;
     if (pid && pid->num_ids > 0) {
       auto ids = xcb_res_query_client_ids_ids_iterator(pid.get());
@@ -62,7 +63,8 @@ std::size_t bareListing(xcb_connection_t* c, xcb_window_t root, xcb_atom_t stack
   }
   std::size_t listed = 0;
   for (std::size_t i = count; i-- > 0;) {  // front to back
-    Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+    Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(c, attributes[i], nullptr));
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[i], nullptr));
     if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && owner[i] != 0) ++listed;
   }
@@ -97,17 +99,18 @@ int main(int argc, char** argv) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   const char* name = "_NET_CLIENT_LIST_STACKING";
-  Reply<xcb_intern_atom_reply_t> atom(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-  Reply<xcb_res_query_version_reply_t> version(xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+  Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  Reply<xcb_res_query_version_reply_t> version(
+      xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
 
   tovrin::bench::LineChild client({TOVRIN_TEST_CLIENT_PATH}, {});
   client.readLine();
   tovrin::bench::LineChild helper({TOVRIN_HELPER_PATH}, {});
   helper.readUntil("{\"type\":\"hello\"");
 
-  std::printf("%8s %14s %14s %8s %14s %16s\n", "windows", "snapshot ms", "bare xcb ms", "ratio", "wmctrl ms",
-              "wmctrl/snapshot");
+  std::printf("%8s %14s %14s %8s %14s %16s\n", "windows", "snapshot ms", "bare xcb ms", "ratio",
+              "wmctrl ms", "wmctrl/snapshot");
   int mapped = 0;
   long id = 0;
   for (int count : {10, 100, 300}) {
@@ -122,13 +125,15 @@ int main(int argc, char** argv) {
       helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
     });
     std::size_t listed = 0;
-    double bare = medianMs(repetitions, [&] { listed = bareListing(c, root, atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE}); });
+    double bare = medianMs(repetitions, [&] {
+      listed = bareListing(c, root, atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE});
+    });
     int wmctrlRuns = count >= 300 ? 5 : 15;
     double wmctrl = medianMs(wmctrlRuns, [] {
       if (std::system("wmctrl -lpG >/dev/null 2>&1") != 0) std::fprintf(stderr, "wmctrl failed\n");
     });
-    std::printf("%8d %14.3f %14.3f %8.2f %14.2f %16.0f   (bare listing saw %zu windows)\n", count, snapshot, bare,
-                snapshot / bare, wmctrl, wmctrl / snapshot, listed);
+    std::printf("%8d %14.3f %14.3f %8.2f %14.2f %16.0f   (bare listing saw %zu windows)\n", count,
+                snapshot, bare, snapshot / bare, wmctrl, wmctrl / snapshot, listed);
   }
   xcb_disconnect(c);
   return 0;

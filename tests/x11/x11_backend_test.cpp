@@ -7,6 +7,7 @@
 #include "helper/platform/linux/x11_display_source.h"
 #include "helper/platform/linux/x11_window_server.h"
 #include "helper/platform/linux/x11_window_source.h"
+#include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,11 @@ Rect frameFromAnswer(const std::string& answer) {
 class X11Backend : public ::testing::Test {
  protected:
   X11Backend() : desktop(loop, std::getenv("DISPLAY"), 5.0) { desktop.start(); }
+  // Ends one piece of main-loop work: the next query asks the server afresh.
+  void nextTurn() {
+    loop.restart();
+    loop.poll();
+  }
   asio::io_context loop;
   Desktop desktop;
   X11WindowSource windows{desktop};
@@ -70,6 +76,7 @@ TEST_F(X11Backend, ListsViewableWindowsFrontToBackWithRealOwnerFrameAndOpacity) 
   ASSERT_EQ(client.command("minimize c"), "ok");
   ASSERT_EQ(client.command("todesktop d 2"), "ok");
 
+  nextTurn();
   std::vector<Listed> listed = listedOf(windows, client.pid());
   std::string wids;
   for (const Listed& l : listed) wids += std::to_string(l.wid) + " ";
@@ -98,6 +105,7 @@ TEST_F(X11Backend, LayersSetDocksAboveWindowsAndNotificationsApartAndLeaveDeskto
   };
   std::vector<std::pair<unsigned long, std::optional<std::int64_t>>> expected;
   for (const Case& c : cases) expected.emplace_back(client.map(c.arguments), c.layer);
+  nextTurn();
   std::vector<Listed> listed = listedOf(windows, client.pid());
   for (const auto& [wid, layer] : expected) {
     auto found = std::find_if(listed.begin(), listed.end(),
@@ -138,6 +146,30 @@ TEST_F(X11Backend, DisplaysAreTheMonitorsWithThePrimaryFirstAndStableIds) {
   EXPECT_FALSE(displays.displayUUID(12345));
 }
 
+TEST_F(X11Backend, MonitorChangesReachTheCallbackWithOrWithoutARandrEvent) {
+  asio::io_context changeLoop;
+  Desktop watched(changeLoop, std::getenv("DISPLAY"), 0.25);
+  X11DisplaySource source(watched);
+  int calls = 0;
+  source.registerReconfigurationCallback([&calls] { ++calls; });
+  watched.start();
+  auto countAfter = [&](const std::string& command) {
+    calls = 0;
+    EXPECT_TRUE(tovrin::testing::run(command + " >/dev/null 2>&1")) << command;
+    changeLoop.restart();
+    changeLoop.run_for(std::chrono::milliseconds(800));
+    return calls;
+  };
+  // Adding a virtual monitor raises no RandR event: the periodic re-check finds it.
+  EXPECT_GE(countAfter("xrandr --setmonitor tovrin-extra 640/100x480/100+0+0 none"), 1);
+  EXPECT_EQ(source.activeDisplayList({}).count, 3u);
+  EXPECT_GE(countAfter("xrandr --delmonitor tovrin-extra"), 1);
+  EXPECT_EQ(source.activeDisplayList({}).count, 2u);
+  EXPECT_GE(countAfter("xrandr --output screen --noprimary"), 1) << "a RandR event";
+  EXPECT_GE(countAfter("xrandr --output screen --primary"), 1) << "a RandR event";
+  EXPECT_EQ(countAfter("true"), 0) << "nothing changed";
+}
+
 TEST_F(X11Backend, SpaceMapMarksTheMonitorAFullscreenWindowCoversAndDockIsThePanel) {
   auto functions = server.open();
   ASSERT_TRUE(functions);
@@ -149,6 +181,7 @@ TEST_F(X11Backend, SpaceMapMarksTheMonitorAFullscreenWindowCoversAndDockIsThePan
   std::string left = *displays.displayUUID(ids[0]), right = *displays.displayUUID(ids[1]);
 
   auto typeOf = [&](const std::string& uuid) -> std::optional<std::int64_t> {
+    nextTurn();
     auto spaces = functions->copyManagedDisplaySpaces(functions->mainConnectionID());
     if (!spaces) return std::nullopt;
     for (const SpaceRecord& space : *spaces) {
@@ -168,6 +201,7 @@ TEST_F(X11Backend, SpaceMapMarksTheMonitorAFullscreenWindowCoversAndDockIsThePan
   for (int i = 0; i < 100 && typeOf(right) != 4; ++i) usleep(20000);
   EXPECT_EQ(typeOf(right), 4);
   EXPECT_EQ(typeOf(left), 0);
+  nextTurn();
   ASSERT_EQ(functions->getDockRectWithReason(1, &dock, &reason), 0);
   EXPECT_EQ(dock, frameFromAnswer(client.command("frame panel")));
 
@@ -189,6 +223,7 @@ TEST_F(X11Backend, ApplicationsAreRunningProcessesNamedByWindowClassOrProgram) {
   ASSERT_TRUE(self);
   EXPECT_EQ(self->localizedName, "x11_tests");
   ASSERT_EQ(client.command("activate w"), "ok");
+  nextTurn();
   auto front = applications.frontmostApplication();
   ASSERT_TRUE(front);
   EXPECT_EQ(front->processIdentifier, client.pid());

@@ -53,6 +53,14 @@ TEST(X11ServerLoss, HelperKeepsAnsweringWithoutSpinningAndReconnects) {
   char pattern[] = "/tmp/tovrin-lost-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   std::string state = pattern;
+  // Stopped and removed however the test ends.
+  struct Cleanup {
+    std::string state;
+    ~Cleanup() {
+      stopPrivateDesktop(state);
+      run("rm -rf '" + state + "'");
+    }
+  } cleanup{state};
   std::string display = startPrivateDesktop(state);
   ASSERT_FALSE(display.empty());
 
@@ -99,10 +107,6 @@ TEST(X11ServerLoss, HelperKeepsAnsweringWithoutSpinningAndReconnects) {
   EXPECT_EQ(displays["displays"][0]["main"], true);
   json snapshot = helper->request(R"({"type":"snapshot","id":6})", "snapshot");
   EXPECT_TRUE(snapshot["windows"].is_array());
-
-  helper.reset();
-  stopPrivateDesktop(state);
-  run("rm -rf '" + state + "'");
 }
 
 }  // namespace

@@ -146,6 +146,14 @@ void Desktop::onReadable() {
 
 bool Desktop::synchronise() {
   if (!connection_) return false;
+  // One round trip serves every query of one piece of main-loop work, and anything
+  // queued before that work: it was sent before the round trip, so whatever changed
+  // before it was sent is in. Work queued later runs after the reset, and asks again.
+  if (syncedThisTurn_) return true;
+  syncedThisTurn_ = true;
+  asio::post(mainLoop_, [this, alive = alive_] {
+    if (*alive) syncedThisTurn_ = false;
+  });
   xcb_connection_t* c = connection_->get();
   // Every event the server sent before this reply is queued once the reply is in.
   Reply<xcb_get_input_focus_reply_t> focus(

@@ -111,6 +111,7 @@ class Desktop {
   std::unordered_map<xcb_window_t, ClientEntry> clients_;  // _NET_CLIENT_LIST
   std::unordered_set<xcb_window_t> clientSet_;
   bool initialUpdate_ = true;
+  bool syncedThisTurn_ = false;
   bool changed_ = false;  // something an update observer may care about
 
   std::vector<Monitor> monitors_;
