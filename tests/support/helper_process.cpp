@@ -67,9 +67,18 @@ HelperProcess::HelperProcess(HelperOptions options) : parent_(options.parent) {
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The given entries replace inherited ones of the same name ("NAME" alone unsets it).
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> envText;
-  for (char** e = environ; *e != nullptr; ++e) envText.emplace_back(*e);
-  envText.insert(envText.end(), options.environment.begin(), options.environment.end());
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    bool overridden = false;
+    for (const auto& given : options.environment) overridden |= nameOf(given) == nameOf(entry);
+    if (!overridden) envText.push_back(std::move(entry));
+  }
+  for (const auto& given : options.environment) {
+    if (given.find('=') != std::string::npos) envText.push_back(given);
+  }
   std::vector<char*> envp;
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);

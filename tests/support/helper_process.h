@@ -19,7 +19,8 @@ enum class HelperParent {
 
 struct HelperOptions {
   std::vector<std::string> arguments;  // after the program name
-  // Extra environment entries "NAME=value"; the rest is inherited.
+  // Environment entries "NAME=value" that replace inherited ones; "NAME" alone removes
+  // it. The rest is inherited.
   std::vector<std::string> environment;
   std::string program = TOVRIN_HELPER_PATH;
   HelperParent parent = HelperParent::test;
