@@ -1,15 +1,18 @@
-// The helper on an X server of its own that goes away under it and comes back.
+// The helper on an X server of its own that goes away under it and comes back. A bare
+// server: the shared test desktop must not go away.
 
-#include "tests/desktop/desktop_session.h"
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -30,11 +33,42 @@ double cpuSeconds(pid_t pid) {
   return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-pid_t serverPid(const std::string& state) {
-  std::ifstream pids(state + "/desktop.pids");
-  pid_t pid = -1;
-  pids >> pid;  // the server is started first
+// A bare X server on display `number`, its output thrown away; -1 when it did not come up.
+pid_t startServer(int number, const char* size) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string display = ":" + std::to_string(number);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", size,
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  for (int i = 0; i < 500; ++i) {
+    if (access(socket.c_str(), F_OK) == 0) return pid;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return pid;
+}
+
+void stopServer(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);  // a clean end removes its lock and socket
+  waitpid(pid, nullptr, 0);
+}
+
+// A display number far above the ones -displayfd hands out to parallel test desktops,
+// so none of them takes it while its server is away.
+int freeDisplayNumber() {
+  for (int number = 400 + ::getpid() % 300;; ++number) {
+    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (access(lock.c_str(), F_OK) != 0) return number;
+  }
 }
 
 class ScopedDisplay {
@@ -50,35 +84,27 @@ class ScopedDisplay {
 };
 
 TEST(X11ServerLoss, HelperKeepsAnsweringWithoutSpinningAndReconnects) {
-  char pattern[] = "/tmp/tovrin-lost-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  std::string state = pattern;
-  // Stopped and removed however the test ends.
-  struct Cleanup {
-    std::string state;
-    ~Cleanup() {
-      stopPrivateDesktop(state);
-      run("rm -rf '" + state + "'");
-    }
-  } cleanup{state};
-  std::string display = startPrivateDesktop(state);
-  ASSERT_FALSE(display.empty());
+  int number = freeDisplayNumber();
+  pid_t server = startServer(number, "1280x800x24");
+  ASSERT_GT(server, 0);
+  struct Stop {
+    pid_t* server;
+    ~Stop() { stopServer(*server); }
+  } stop{&server};
 
   std::optional<HelperLines> helper;
   {
-    ScopedDisplay scoped(display);
+    ScopedDisplay scoped(":" + std::to_string(number));
     HelperOptions options;
     options.arguments = {"--resync-ms=250"};
     helper.emplace(options);
   }
-  EXPECT_EQ(helper->request(R"({"type":"displays","id":1})", "displays")["displays"].size(), 2u);
+  json displays = helper->request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 1u) << displays.dump();
+  EXPECT_EQ(displays["displays"][0]["w"], 1280);
 
-  pid_t server = serverPid(state);
-  ASSERT_GT(server, 0);
-  ::kill(server, SIGTERM);  // a clean end removes its lock, so the display can come back
-  for (int i = 0; i < 200 && ::kill(server, 0) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-
+  stopServer(server);
+  server = -1;
   json error = helper->request(R"({"type":"snapshot","id":2})", "error");
   EXPECT_EQ(error["message"], "window list unavailable");
   EXPECT_EQ(helper->request(R"({"type":"displays","id":3})", "displays")["displays"],
@@ -91,22 +117,19 @@ TEST(X11ServerLoss, HelperKeepsAnsweringWithoutSpinningAndReconnects) {
   EXPECT_FALSE(helper->request(R"({"type":"ping","id":4})", "pong").empty());
 
   // A server on the same display again: found within a few reconnection intervals.
-  std::string number = display.substr(display.find(':') + 1);
-  ASSERT_TRUE(run(
-      "setsid Xvfb :" + number +
-      " -noreset -nolisten tcp -screen 0 1280x800x24 </dev/null >/dev/null 2>&1 & echo $! >> '" +
-      state + "/desktop.pids'"));
-  json displays;
+  server = startServer(number, "1024x768x24");
+  ASSERT_GT(server, 0);
   for (int i = 0; i < 40; ++i) {
     displays = helper->request(R"({"type":"displays","id":5})", "displays");
     if (!displays["displays"].empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_EQ(displays["displays"].size(), 1u) << displays.dump();
-  EXPECT_EQ(displays["displays"][0]["w"], 1280);
+  EXPECT_EQ(displays["displays"][0]["w"], 1024);
   EXPECT_EQ(displays["displays"][0]["main"], true);
   json snapshot = helper->request(R"({"type":"snapshot","id":6})", "snapshot");
   EXPECT_TRUE(snapshot["windows"].is_array());
+  helper.reset();
 }
 
 }  // namespace
