@@ -146,9 +146,13 @@ TEST_F(AsioDispatchTest, DelayedCallsRunInDeadlineOrderOnTheirQueue) {
   auto record = [&](int value) {
     return [&, value] {
       if (std::this_thread::get_id() != mainThread) onMainThread = false;
-      std::lock_guard guard(mutex);
-      order.push_back(value);
-      if (order.size() == 3) done.set_value();
+      bool last = false;
+      {
+        std::lock_guard guard(mutex);
+        order.push_back(value);
+        last = order.size() == 3;
+      }
+      if (last) done.set_value();  // after the lock: the test may end at once
     };
   };
   dispatch->main().after(0.06, record(3));
