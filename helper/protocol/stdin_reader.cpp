@@ -3,14 +3,15 @@
 #include "helper/protocol/constants.h"
 #include "helper/protocol/line_splitter.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
-#include <pthread.h>
 #include <semaphore>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace tovrin {
@@ -39,13 +40,21 @@ class Reader {
                                    static_cast<std::uint32_t>(line.size())});
           block_->bytes.append(line);
         },
-        [this] { block_->items.push_back({0, LineBlock::overlongMark}); });
+        [this] {
+          block_->items.push_back({0, LineBlock::overlongMark});
+        });
 
     std::vector<char> buffer(16384);
     block_ = std::make_shared<LineBlock>();
     while (true) {
       ssize_t count = ::read(fd_, buffer.data(), buffer.size());
       if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && errno == EAGAIN) {
+        // A host that made our end non-blocking has not ended its input: wait for more.
+        pollfd entry{fd_, POLLIN, 0};
+        (void)::poll(&entry, 1, -1);
+        continue;
+      }
       if (count <= 0) break;
       splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
       if (!block_->items.empty()) post();

@@ -223,6 +223,18 @@ TEST(HelperOutput, ANonBlockingStandardOutputReadSlowlyLosesNothing) {
   EXPECT_EQ(helper.waitForExit(), 0);
 }
 
+TEST(HelperInput, ANonBlockingStandardInputWithNothingToReadIsNotItsEnd) {
+  HelperOptions options = frame();
+  options.nonBlockingStdin = true;
+  HelperProcess helper(options);
+  ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
+  sleepMs(100);  // the reader finds nothing to read meanwhile
+  EXPECT_EQ(converse(helper, ping(1)), Lines{pong(1)});
+  helper.closeStdin();
+  while (auto line = helper.readLine()) EXPECT_TRUE(isEventLine(*line)) << *line;
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
 TEST(HelperParentWatch, TheHelperEndsWhenItsParentIsKilled) {
   HelperProcess helper(withParent(HelperParent::killable));
   ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));

@@ -62,6 +62,7 @@ HelperProcess::HelperProcess(HelperOptions options) : parent_(options.parent) {
   }
   if (options.stdoutPipeBytes > 0) fcntl(out[1], F_SETPIPE_SZ, options.stdoutPipeBytes);
   if (options.nonBlockingStdout) fcntl(out[1], F_SETFL, fcntl(out[1], F_GETFL) | O_NONBLOCK);
+  if (options.nonBlockingStdin) fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK);
   std::vector<std::string> argvText{options.program};
   argvText.insert(argvText.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv;

@@ -28,6 +28,8 @@ struct HelperOptions {
   // holds this many bytes when not 0.
   bool nonBlockingStdout = false;
   int stdoutPipeBytes = 0;
+  // The helper's standard input is non-blocking too.
+  bool nonBlockingStdin = false;
 };
 
 class HelperProcess {
