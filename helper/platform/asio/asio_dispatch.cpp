@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -112,6 +113,15 @@ class ExecutorQueue : public Queue {
   Executor executor_;
 };
 
+// A hint to the processor that this is a spin-wait.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 void nameThread(const std::string& label) {
   // Linux keeps 15 bytes of a thread name; keep the role at the end of the label.
   std::string name = label;
@@ -161,7 +171,19 @@ class ConcurrentQueue final : public ExecutorQueue<asio::thread_pool::executor_t
 }  // namespace
 
 struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_type> {
-  explicit MainQueue(asio::io_context& context) : ExecutorQueue(context.get_executor()) {}
+  explicit MainQueue(asio::io_context& context)
+      : ExecutorQueue(context.get_executor()), context_(context) {}
+
+  void async(Task task) override {
+    ExecutorQueue::async(std::move(task));
+    if (!context_.get_executor().running_in_this_thread()) {
+      foreignPosts.fetch_add(1, std::memory_order_release);
+    }
+  }
+
+  asio::io_context& context_;
+  // Work posted from other threads (command lines from the reader, above all).
+  std::atomic<std::uint64_t> foreignPosts{0};
 };
 
 namespace {
@@ -184,8 +206,26 @@ asio::io_context& AsioDispatch::mainContext() {
 }
 
 void AsioDispatch::runMain() {
-  auto work = asio::make_work_guard(mainIoContext());
-  mainIoContext().run();
+  asio::io_context& context = mainIoContext();
+  auto work = asio::make_work_guard(context);
+  std::uint64_t handled = main_->foreignPosts.load(std::memory_order_acquire);
+  while (context.run_one() > 0) {
+    context.poll();
+    // Work from another thread just ran, a command most likely, and the next one tends
+    // to follow within a round trip of the host: stay awake a moment for it rather than
+    // sleep in the reactor and be woken again. Timers and descriptors never spin.
+    std::uint64_t posted = main_->foreignPosts.load(std::memory_order_acquire);
+    while (posted != handled) {
+      handled = posted;
+      auto until = std::chrono::steady_clock::now() + mainSpinAfterForeignWork;
+      while (main_->foreignPosts.load(std::memory_order_acquire) == handled &&
+             std::chrono::steady_clock::now() < until) {
+        cpuRelax();
+      }
+      context.poll();
+      posted = main_->foreignPosts.load(std::memory_order_acquire);
+    }
+  }
 }
 
 std::unique_ptr<Queue> AsioDispatch::makeSerialQueue(const std::string& label, QualityOfService) {

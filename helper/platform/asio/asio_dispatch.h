@@ -6,6 +6,7 @@
 #include "helper/platform/queues.h"
 
 #include <asio/io_context.hpp>
+#include <chrono>
 #include <memory>
 
 namespace tovrin::platform {
@@ -23,6 +24,9 @@ class AsioDispatch final : public Dispatch {
 
   // For backends whose descriptors are waited on in the main loop.
   asio::io_context& mainContext();
+
+  // How long the main loop stays awake after running work posted from another thread.
+  static constexpr std::chrono::microseconds mainSpinAfterForeignWork{50};
 
  private:
   struct MainQueue;
