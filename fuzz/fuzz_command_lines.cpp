@@ -11,11 +11,11 @@
 #include "helper/protocol/command.h"
 #include "helper/protocol/command_members.h"
 #include "helper/protocol/constants.h"
-#include "helper/protocol/execute.h"
 #include "helper/protocol/line_splitter.h"
 #include "helper/protocol/line_writer.h"
 #include "helper/protocol/overflowing_numbers.h"
 #include "helper/protocol/parser.h"
+#include "helper/protocol/pong_line.h"
 
 #include <cstdint>
 #include <cstdio>

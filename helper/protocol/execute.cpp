@@ -13,10 +13,6 @@
 
 namespace tovrin {
 
-std::string pongLine(std::int64_t id) {
-  return JSONObject(32).string("type", "pong").integer("id", id).finish();
-}
-
 void quit(Instances& instances) {
   // Replies to the lines before "quit" leave now, not after the waits below.
   flushHeldLines();

@@ -3,6 +3,7 @@
 
 #include "helper/protocol/command.h"
 #include "helper/protocol/instances.h"
+#include "helper/protocol/pong_line.h"
 
 #include <string>
 
@@ -10,9 +11,6 @@ namespace tovrin {
 
 // Runs on the main queue for every valid command, one at a time, in arrival order.
 void execute(const Command& command, Instances& instances);
-
-// {"type":"pong","id":…}
-std::string pongLine(std::int64_t id);
 
 // The quit sequence; ends the process with status 0 and never returns.
 [[noreturn]] void quit(Instances& instances);
