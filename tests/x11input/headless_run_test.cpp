@@ -105,6 +105,12 @@ TEST(HeadlessRun, FinishesItsConversationAndLeavesNoProcessBehind) {
     EXPECT_NE(text.find(step), std::string::npos) << "missing " << step << " in:\n" << text;
   }
 
+  // The helper's standard error reaches the terminal: a sanitizer report from it shows here.
+  for (const char* report : {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer",
+                             "runtime error:", "ERROR: LeakSanitizer"}) {
+    EXPECT_EQ(text.find(report), std::string::npos) << text;
+  }
+
   // Processes being stopped may take a moment to go.
   std::vector<pid_t> left = livingChildren();
   for (int attempt = 0; attempt < 100 && !left.empty(); ++attempt) {

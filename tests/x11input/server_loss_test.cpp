@@ -36,11 +36,12 @@ class PrivateServer {
       ::_exit(127);
     }
     ::close(ready[1]);
+    // Up to the newline: Xvfb writes it separately, and dies if nobody is left to read it.
+    std::string number;
     pollfd wait{ready[0], POLLIN, 0};
-    char number[16] = {};
-    if (::poll(&wait, 1, 20000) == 1 && ::read(ready[0], number, sizeof number - 1) > 0) {
-      display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
+    char c = 0;
+    while (::poll(&wait, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    if (c == '\n' && !number.empty()) display_ = ":" + number;
     ::close(ready[0]);
   }
   ~PrivateServer() { stop(); }

@@ -1,13 +1,22 @@
 #include "helper/platform/linux/x11_connection.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace tovrin::platform::x11 {
 
 std::unique_ptr<Connection> Connection::open(const std::string& displayName) {
   if (displayName.empty()) return nullptr;
   int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(displayName.c_str(), &screenNumber);
+  xcb_connection_t* connection = nullptr;
+  {
+    // xcb_connect reads the authority file through libXau, whose file-name buffer is
+    // one static for the whole process: connections opened on two threads at once
+    // would free and rewrite it under each other.
+    static std::mutex connecting;
+    std::lock_guard lock(connecting);
+    connection = xcb_connect(displayName.c_str(), &screenNumber);
+  }
   if (xcb_connection_has_error(connection) != 0) {
     xcb_disconnect(connection);
     return nullptr;

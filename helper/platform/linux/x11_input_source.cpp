@@ -126,8 +126,11 @@ double X11InputSource::secondsSinceLastEventType(std::uint32_t type) {
 // answer late, by at most one refresh. An answer older than maxIdleAnswerAgeNs
 // (counting was off since) is not trusted: the call then waits for a fresh one.
 double X11InputSource::secondsSinceAnyInput() {
-  if (!haveScreenSaver_) return secondsSinceAnyCounted();
   xcb_connection_t* c = connection_->get();
+  // Nothing is selected here, but the server tells every client of keymap changes;
+  // once per sample, without a system call, so they cannot pile up.
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) std::free(event);
+  if (!haveScreenSaver_) return secondsSinceAnyCounted();
   const std::int64_t now = monotonicNanoseconds();
   auto answer = [](const xcb_screensaver_query_info_reply_t& info) {
     return static_cast<double>(info.ms_since_user_input) / 1000.0;
