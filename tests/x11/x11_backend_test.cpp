@@ -108,8 +108,9 @@ TEST_F(X11Backend, LayersSetDocksAboveWindowsAndNotificationsApartAndLeaveDeskto
   nextTurn();
   std::vector<Listed> listed = listedOf(windows, client.pid());
   for (const auto& [wid, layer] : expected) {
+    const auto number = static_cast<std::int64_t>(wid);
     auto found = std::find_if(listed.begin(), listed.end(),
-                              [&](const Listed& l) { return l.wid == (std::int64_t)wid; });
+                              [&](const Listed& l) { return l.wid == number; });
     if (!layer) {
       EXPECT_EQ(found, listed.end()) << "window " << wid;
     } else {
