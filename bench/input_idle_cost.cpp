@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
     const std::string stop =
         "bash '" TOVRIN_SOURCE_DIR "/tests/desktop/stop-desktop.sh' '" + state + "' >/dev/null";
     (void)std::system(stop.c_str());
-    ::rmdir(state.c_str());
+    std::filesystem::remove_all(state);  // with the desktop's logs
   }
   return 0;
 }
