@@ -1,12 +1,10 @@
 #include "helper/icon/app_icon.h"
 
 #include "helper/icon/file_paths.h"
-#include "helper/icon/utf8_repair.h"
+#include "helper/input/executable_path.h"
 #include "helper/protocol/constants.h"
 #include "helper/protocol/json_text.h"
 
-#include <algorithm>
-#include <array>
 #include <variant>
 
 namespace tovrin::icon {
@@ -49,13 +47,10 @@ std::variant<std::string, std::string_view> resolvedResource(const std::string& 
 }  // namespace
 
 AppIconOutcome setAppIcon(const std::optional<std::string>& icon, AppIconServices services) {
-  std::array<char, platform::processPathBufferBytes> buffer{};
-  int length = services.process.pathOfPid(services.process.pid(), buffer);
-  if (length <= 0) return {std::nullopt, std::string(notInsideAppMessage)};
-  std::size_t bytes = std::min(static_cast<std::size_t>(length), buffer.size());
-  std::string executable = utf8Repaired(std::string_view(buffer.data(), bytes));
+  std::optional<std::string> executable = executablePath(services.process, services.process.pid());
+  if (!executable) return {std::nullopt, std::string(notInsideAppMessage)};
 
-  std::optional<std::string> app = enclosingApp(executable);
+  std::optional<std::string> app = enclosingApp(*executable);
   if (!app) return {std::nullopt, std::string(notInsideAppMessage)};
   if (auto refusal = appIconRefusal(icon, *app)) return {app, refusal};
 

@@ -2,7 +2,7 @@
 
 #include "helper/icon/app_icon.h"
 #include "helper/icon/file_paths.h"
-#include "helper/icon/utf8_repair.h"
+#include "helper/input/replace_invalid_utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST(Utf8Repair, KeepsValidTextAndReplacesEachIllFormedSequence) {
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // past U+10FFFF
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},         // four bytes, valid
   };
-  for (const auto& [bytes, expected] : cases) EXPECT_EQ(utf8Repaired(bytes), expected);
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(replaceInvalidUTF8(bytes), expected);
 }
 
 TEST(AppIconLine, SuccessAndFailureShapes) {
