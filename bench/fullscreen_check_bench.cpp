@@ -17,6 +17,8 @@
 #include "tests/fakes/fake_window_server.h"
 #include "tests/fakes/fake_window_source.h"
 
+#include "bench/allocation_counter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -24,25 +26,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Out of line, so the compiler does not pair the inlined malloc and free itself.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-  std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tovrin {
 namespace {
@@ -83,9 +66,9 @@ class CountingWindowServer final : public platform::WindowServerLoader {
     std::optional<platform::WindowServerFunctions> f = inner_.open();
     auto spaces = f->copyManagedDisplaySpaces;
     f->copyManagedDisplaySpaces = [this, spaces](std::int32_t connection) {
-      const long before = allocations.load(std::memory_order_relaxed);
+      const long before = tovrin::bench::allocationCount();
       auto answer = spaces(connection);
-      platformAllocations += allocations.load(std::memory_order_relaxed) - before;
+      platformAllocations += tovrin::bench::allocationCount() - before;
       return answer;
     };
     return f;
@@ -168,14 +151,14 @@ void nonFreshCheck(benchmark::State& state) {
   const long otherCalls = world.otherPlatformCalls();
   const int spaceCalls = world.server.spaceCalls;
   const long platformAllocations = world.countingServer.platformAllocations;
-  const long allocationsBefore = allocations.load();
+  const long allocationsBefore = tovrin::bench::allocationCount();
 
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) world.monitor.check(&world.windows, false);
   const double checkSeconds = secondsSince(start);
   const auto checks = static_cast<double>(state.iterations());
 
-  const long ours = allocations.load() - allocationsBefore -
+  const long ours = tovrin::bench::allocationCount() - allocationsBefore -
                     (world.countingServer.platformAllocations - platformAllocations);
   state.counters["allocs_ours"] = static_cast<double>(ours) / checks;
   state.counters["allocs_platform"] =
@@ -200,10 +183,11 @@ void nonFreshCheck(benchmark::State& state) {
 
 void pollTick(benchmark::State& state) {
   World world(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const long allocationsBefore = allocations.load();
+  const long allocationsBefore = tovrin::bench::allocationCount();
   for (auto _ : state) world.poller.pollTick();
-  state.counters["allocs"] = static_cast<double>(allocations.load() - allocationsBefore) /
-                             static_cast<double>(state.iterations());
+  state.counters["allocs"] =
+      static_cast<double>(tovrin::bench::allocationCount() - allocationsBefore) /
+      static_cast<double>(state.iterations());
 }
 
 BENCHMARK(nonFreshCheck)

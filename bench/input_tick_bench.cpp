@@ -6,6 +6,8 @@
 #include "helper/input/input_poller.h"
 #include "helper/platform/asio/asio_dispatch.h"
 
+#include "bench/allocation_counter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,29 +18,6 @@
 #include <ctime>
 #include <new>
 #include <thread>
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted. The replacements pair malloc with free
-// themselves; GCC cannot see that once it inlines them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -176,10 +155,10 @@ TickFigures measureTick(bool typing) {
   tick();  // warm
 
   constexpr int counted = 10000;
-  const long allocationsBefore = allocations.load();
+  const long allocationsBefore = tovrin::bench::allocationCount();
   const long queriesBefore = input.queries.load();
   for (int i = 0; i < counted; ++i) tick();
-  TickFigures figures{0, double(allocations.load() - allocationsBefore) / counted,
+  TickFigures figures{0, double(tovrin::bench::allocationCount() - allocationsBefore) / counted,
                       double(input.queries.load() - queriesBefore) / counted};
   figures.ns = bestNs(200000, [&] { tick(); });
   benchmark::DoNotOptimize(sink.bytes);

@@ -4,6 +4,8 @@
 #include "helper/apps/app_directory.h"
 #include "helper/windows/snapshot_line.h"
 
+#include "bench/allocation_counter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,25 +16,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted.
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -93,9 +76,9 @@ int main() {
     const auto windows = desktop(count);
     std::string warm = tovrin::snapshotLine(7, windows, dock, apps, ts);  // fills the cache
 
-    const long before = allocations.load();
+    const long before = tovrin::bench::allocationCount();
     std::string line = tovrin::snapshotLine(7, windows, dock, apps, ts);
-    const long perLine = allocations.load() - before;
+    const long perLine = tovrin::bench::allocationCount() - before;
 
     const int calls = std::max(20, 200000 / count);
     const double lineNs = bestNs(calls, [&] {
@@ -116,7 +99,7 @@ int main() {
   // identity(of:) on a warm cache.
   const auto windows = desktop(100);
   for (const auto& w : windows) apps.identity(w.pid);
-  const long before = allocations.load();
+  const long before = tovrin::bench::allocationCount();
   std::size_t total = 0;
   const double lookupNs = bestNs(1000000, [&] {
     static std::int32_t next = 0;
@@ -124,6 +107,6 @@ int main() {
   });
   benchmark::DoNotOptimize(total);
   std::printf("identity(of:) warm: %.1f ns per lookup, %ld allocations in %d lookups\n", lookupNs,
-              allocations.load() - before, 7 * 1000000);
+              tovrin::bench::allocationCount() - before, 7 * 1000000);
   return 0;
 }
