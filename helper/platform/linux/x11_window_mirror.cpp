@@ -101,6 +101,7 @@ void WindowMirror::track(xcb_window_t window) {
 void WindowMirror::forget(xcb_window_t window) {
   auto found = windows_.find(window);
   if (found == windows_.end()) return;
+  std::erase_if(candidateFrames_, [&](const auto& entry) { return entry.second == window; });
   if (found->second.client != window) clientFrames_.erase(found->second.client);
   windows_.erase(found);
   std::erase(stack_, window);
@@ -244,7 +245,13 @@ bool WindowMirror::apply(const xcb_generic_event_t* event) {
       TopLevel* window = find(e->window);
       if (window == nullptr) {
         auto client = clientFrames_.find(e->window);
-        if (client == clientFrames_.end()) return false;
+        if (client == clientFrames_.end()) {
+          auto candidate = candidateFrames_.find(e->window);
+          if (candidate == candidateFrames_.end() || e->atom != atoms_.wmState) return false;
+          TopLevel* frame = find(candidate->second);
+          if (frame != nullptr && !frame->managed) clientChanged(*frame);
+          return true;
+        }
         window = find(client->second);
         if (window == nullptr) return false;
       }
@@ -363,6 +370,11 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
       }
       if (!hinted.empty() && depth > 0) search.level = hinted;
       for (xcb_window_t window : search.level) {
+        if (window != search.window->frame) {
+          // Selected before asking: a WM_STATE set after this reading still reaches us.
+          selectEvents(connection_, window, clientEvents);
+          candidateFrames_[window] = search.window->frame;
+        }
         asked.push_back(
             {&search, window,
              xcb_get_property(connection_, 0, window, atoms_.wmState, XCB_ATOM_ANY, 0, 0)});
@@ -406,6 +418,10 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
       window.facts.pid = 0;  // a different window: ask for its owner again
     window.client = client;
     window.managed = search.found.has_value();
+    if (window.managed) {
+      std::erase_if(candidateFrames_,
+                    [&](const auto& entry) { return entry.second == window.frame; });
+    }
     if (client != window.frame) clientFrames_[client] = window.frame;
     window.needsClient = false;
     window.needsFacts = true;

@@ -109,6 +109,10 @@ class WindowMirror {
   std::vector<xcb_window_t> stack_;  // bottom to top, as QueryTree gives them
   std::unordered_map<xcb_window_t, TopLevel> windows_;
   std::unordered_map<xcb_window_t, xcb_window_t> clientFrames_;  // client -> frame
+  // Windows inside an unmanaged frame that were checked for WM_STATE -> that frame: the
+  // window manager may set WM_STATE after the frame is mapped, and only an event on the
+  // child itself says so.
+  std::unordered_map<xcb_window_t, xcb_window_t> candidateFrames_;
   bool pending_ = false;                                         // some window needs a refresh
 };
 
