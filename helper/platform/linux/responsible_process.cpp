@@ -15,15 +15,6 @@ namespace {
 // Far beyond any real process tree; only a pid reused mid-walk could loop.
 constexpr int maxAncestorSteps = 4096;
 
-template <typename ReplyType, typename Cookie>
-Reply<ReplyType> take(xcb_connection_t* connection, Cookie cookie,
-                      ReplyType* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
-  xcb_generic_error_t* error = nullptr;
-  Reply<ReplyType> reply(read(connection, cookie, &error));
-  std::free(error);
-  return reply;
-}
-
 std::vector<xcb_window_t> windowsOf(const xcb_get_property_reply_t* property) {
   if (property == nullptr || property->format != 32) return {};
   const auto* first = static_cast<const xcb_window_t*>(xcb_get_property_value(property));

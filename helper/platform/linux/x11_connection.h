@@ -20,6 +20,16 @@ struct FreeReply {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+// Reads a reply, taking any error along (so it never reaches the event queue).
+template <typename ReplyType, typename Cookie>
+Reply<ReplyType> take(xcb_connection_t* connection, Cookie cookie,
+                      ReplyType* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
+  xcb_generic_error_t* error = nullptr;
+  Reply<ReplyType> reply(read(connection, cookie, &error));
+  std::free(error);
+  return reply;
+}
+
 class Connection {
  public:
   // Nothing when DISPLAY names no server that answers.

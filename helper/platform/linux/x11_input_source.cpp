@@ -11,16 +11,6 @@
 namespace tovrin::platform::x11 {
 namespace {
 
-// Nobody reads this connection's event queue, so errors must not end up there.
-template <typename ReplyType, typename Cookie>
-Reply<ReplyType> take(xcb_connection_t* connection, Cookie cookie,
-                      ReplyType* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**)) {
-  xcb_generic_error_t* error = nullptr;
-  Reply<ReplyType> reply(read(connection, cookie, &error));
-  std::free(error);
-  return reply;
-}
-
 bool extensionPresent(xcb_connection_t* connection, xcb_extension_t* extension) {
   const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
   return data != nullptr && data->present != 0;
