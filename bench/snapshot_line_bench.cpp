@@ -5,6 +5,7 @@
 #include "helper/windows/snapshot_line.h"
 
 #include "bench/allocation_counter.h"
+#include "bench/best_of_rounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,18 +50,7 @@ std::vector<WindowEntry> desktop(int count) {
   return windows;
 }
 
-// Best of several rounds, in nanoseconds per call.
-template <typename Work>
-double bestNs(int calls, Work&& work) {
-  double best = 1e300;
-  for (int round = 0; round < 7; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) work();
-    std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count() / calls);
-  }
-  return best;
-}
+using tovrin::bench::bestNs;
 
 }  // namespace
 
