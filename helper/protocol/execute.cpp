@@ -52,12 +52,17 @@ struct Rows {
     in.apps.invalidate(c.pid);  // always the platform's current answer
     in.output.send(appInfoLine(c.id, c.pid, in.apps.identity(c.pid)));
   }
-  // permission queue, asynchronously
+  // permission queue, asynchronously. The replies held for this read leave first: the
+  // queue's reply may overtake only the replies of later commands.
   void operator()(const commands::InputAccess& c) {
+    flushHeldLines();
     submitInputAccess(in.permissionQueue.get(), c.id, in.permissions, in.output);
   }
   // input poller's queue, synchronously
-  void operator()(const commands::SetInputCounting& c) { in.inputPoller.get().setCounting(c.on); }
+  void operator()(const commands::SetInputCounting& c) {
+    flushHeldLines();
+    in.inputPoller.get().setCounting(c.on);
+  }
   // main thread
   void operator()(const commands::Diag& c) {
     in.output.send(diagLine(c.id, in.processInfo, in.responsiblePidFunction));
@@ -67,7 +72,10 @@ struct Rows {
     answerFullscreenState(c.id, in.fullscreen, in.output);
   }
   // icon queue, asynchronously
-  void operator()(const commands::SetAppIcon& c) { in.appIcon.submit(c); }
+  void operator()(const commands::SetAppIcon& c) {
+    flushHeldLines();
+    in.appIcon.submit(c);
+  }
   // main thread, which blocks until the process ends
   void operator()(const commands::Quit&) { quit(in); }
 };

@@ -161,6 +161,28 @@ TEST_F(Helper, PingsAreAnsweredWithTheirIdsInOrder) {
   EXPECT_EQ(converse(helper, ten), pongs);
 }
 
+// The replies held for one read leave before a later command's work starts on another
+// queue: a queued reply may overtake only the replies of commands after it.
+TEST_F(Helper, AQueuedReplyNeverOvertakesTheRepliesOfEarlierCommands) {
+  for (long round = 0; round < 10; ++round) {
+    const long first = round * 1000;
+    std::string input = ping(first) + R"({"type":"inputAccess","id":)" +
+                        std::to_string(first + 1) + "}\n";
+    for (long i = 2; i < 602; ++i) input += ping(first + i);
+    const std::string access = R"({"type":"inputAccess","id":)" + std::to_string(first + 1) + ",";
+    Lines replies = converse(helper, input);
+    ASSERT_EQ(replies.size(), 602u);
+    std::size_t pongAt = replies.size();
+    std::size_t accessAt = replies.size();
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+      if (replies[i] == pong(first)) pongAt = i;
+      if (replies[i].starts_with(access)) accessAt = i;
+    }
+    ASSERT_LT(accessAt, replies.size()) << "round " << round;
+    EXPECT_LT(pongAt, accessAt) << "round " << round;
+  }
+}
+
 TEST_F(Helper, CarriageReturnsBlankLinesAndCommandsSplitAcrossWrites) {
   EXPECT_EQ(converse(helper, "{\"type\":\"ping\",\"id\":1}\r\n\n   \t\n\r\n"), Lines{pong(1)});
   helper.write("{\"type\":\"pi");
