@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdint>
@@ -31,7 +32,10 @@ struct LineBlock {
 class Reader {
  public:
   Reader(int fd, platform::Queue& main, StdinHandlers handlers)
-      : fd_(fd), main_(main), handlers_(std::move(handlers)) {}
+      : fd_(fd),
+        main_(main),
+        handlers_(std::move(handlers)),
+        room_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
   [[noreturn]] void run() {
     LineSplitter splitter(
@@ -67,7 +71,7 @@ class Reader {
 
  private:
   void post() {
-    slots_.acquire();
+    waitForRoom();
     main_.async([this, block = std::move(block_)] {
       auto handleLines = [&] {
         for (const LineBlock::Item& item : block->items) {
@@ -84,8 +88,44 @@ class Reader {
         handleLines();
       }
       slots_.release();
+      if (room_ >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(room_, &one, sizeof one);
+      }
     });
     block_ = std::make_shared<LineBlock>();
+  }
+
+  // Waits for a free slot. A host that stopped reading the output stalls the main
+  // queue, and the reader with it; should the host then close the input, the reader
+  // still sees it, and the end-of-input grace period runs from then. What is left in the
+  // input is still read as room comes, until the grace period ends the process.
+  void waitForRoom() {
+    if (graceStarted_ || room_ < 0) {
+      slots_.acquire();
+      return;
+    }
+    while (!slots_.try_acquire()) {
+      pollfd entries[2] = {{fd_, POLLRDHUP, 0}, {room_, POLLIN, 0}};
+      if (::poll(entries, 2, -1) < 0) continue;  // interrupted
+      if ((entries[1].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        (void)!::read(room_, &count, sizeof count);
+      }
+      if ((entries[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0) {
+        startGracePeriod();
+        slots_.acquire();
+        return;
+      }
+    }
+  }
+
+  void startGracePeriod() {
+    graceStarted_ = true;
+    std::thread([] {
+      ::sleep(parentGoneExitGraceSeconds);
+      ::_exit(0);
+    }).detach();
   }
 
   int fd_;
@@ -93,6 +133,8 @@ class Reader {
   StdinHandlers handlers_;
   std::shared_ptr<LineBlock> block_;  // being filled from the current read
   std::counting_semaphore<maxBlocksInFlight> slots_{maxBlocksInFlight};
+  int room_;  // counts the slots freed, for a reader that waits on its input as well
+  bool graceStarted_ = false;
 };
 
 }  // namespace

@@ -25,7 +25,9 @@ struct StdinHandlers {
 // The lines of one read travel to the main queue together, as one block of work that
 // handles them one at a time, in order. At most `maxBlocksInFlight` such blocks wait
 // there at once; beyond that the reader stops reading, so a host that floods the input
-// while not reading the output meets a full pipe instead of an ever-growing queue.
+// while not reading the output meets a full pipe instead of an ever-growing queue. While
+// it waits for room it still watches for the end of input: the grace period then starts,
+// and ends the process however stuck the main queue is.
 void startStdinReader(int fd, platform::Queue& main, StdinHandlers handlers);
 
 inline constexpr int maxBlocksInFlight = 64;

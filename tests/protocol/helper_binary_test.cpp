@@ -2,7 +2,11 @@
 
 #include "tests/support/helper_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -66,6 +70,27 @@ Lines converse(HelperProcess& helper, const std::string& input) {
   }
   ADD_FAILURE() << "no answer to the marker ping";
   return lines;
+}
+
+// Writes pings without reading any answer until the helper stops reading: its standard
+// output is full and the reader has no more room. Returns the bytes written.
+std::size_t floodUntilTheReaderStops(HelperProcess& helper) {
+  std::string pings;
+  for (long i = 0; pings.size() < (8u << 20); ++i) pings += ping(i);
+  const int fd = helper.stdinFd();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t written = 0;
+  while (written < pings.size()) {
+    ssize_t n = ::write(fd, pings.data() + written, pings.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    pollfd entry{fd, POLLOUT, 0};
+    if (::poll(&entry, 1, 1000) == 0) break;  // no room for a whole second: stopped
+  }
+  return written;
 }
 
 class Helper : public ::testing::Test {
@@ -218,6 +243,18 @@ TEST_F(Helper, EndOfInputDropsAnUnfinishedLastLine) {
   EXPECT_EQ(helper.readReply(), pong(1));
   EXPECT_TRUE(helper.expectEndOfOutput(1.5));  // the orderly exit, before the fallback
   EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+// A host that floods the input without reading, then closes it: the reader is out of
+// room, yet it sees the end of input and the grace-period exit ends the helper.
+TEST(HelperInput, EndOfInputIsSeenWhileTheReaderWaitsForRoom) {
+  HelperOptions options = frame();
+  options.stdoutPipeBytes = 4096;
+  HelperProcess helper(options);
+  ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
+  EXPECT_GT(floodUntilTheReaderStops(helper), 1u << 20);
+  helper.closeStdin();
+  EXPECT_EQ(helper.waitForExit(5.0), 0);  // the grace period is 2 s
 }
 
 TEST_F(Helper, AHostThatClosesStandardOutputEndsTheHelper) {
