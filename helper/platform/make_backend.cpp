@@ -12,7 +12,7 @@ Backend makeBackend(double resyncIntervalSeconds) {
   Backend backend;
   auto dispatch = std::make_unique<AsioDispatch>();
   asio::io_context& mainLoop = dispatch->mainContext();
-  backend.parentWatch = std::make_unique<PidfdExitWatch>(mainLoop);
+  backend.parentWatch = std::make_unique<PidfdExitWatch>(dispatch->main());
   backend.dispatch = std::move(dispatch);
   fillNoneBackend(backend);
   // A named display gets the desktop backend even while its server does not answer

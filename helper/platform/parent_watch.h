@@ -10,9 +10,11 @@ namespace tovrin::platform {
 class ProcessExitWatch {
  public:
   virtual ~ProcessExitWatch() = default;
-  // Runs `onExit` on the main queue once the process `pid` has exited. False when the
-  // watch could not be set up (the caller then relies on its other exit paths).
-  virtual bool watch(pid_t pid, Task onExit) = 0;
+  // Once the process `pid` has exited, posts `onExit` to the main queue and then runs
+  // `meanwhile` on the watch's own thread, which nothing else can hold up: the one
+  // way to act on the exit while the main thread is stuck. False when the watch could
+  // not be set up (the caller then relies on its other exit paths).
+  virtual bool watch(pid_t pid, Task onExit, Task meanwhile) = 0;
 };
 
 }  // namespace tovrin::platform

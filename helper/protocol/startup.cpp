@@ -30,7 +30,15 @@ void logDiagnostic(std::string_view message) {
 void watchParent(platform::ProcessExitWatch& watch) {
   pid_t parent = ::getppid();
   if (parent < 2) return;  // already orphaned: only the other exit paths end the helper
-  watch.watch(parent, [] { std::exit(0); });
+  // The orderly exit runs on the main queue; should the main thread be stuck (a host
+  // that stopped reading, a desktop that stopped answering), the watch's own thread
+  // ends the process after the same grace period as the end of input.
+  watch.watch(
+      parent, [] { std::exit(0); },
+      [] {
+        ::sleep(parentGoneExitGraceSeconds);
+        ::_exit(0);
+      });
   // The parent may have gone before the watch was armed.
   if (::getppid() != parent) std::exit(0);
 }

@@ -251,21 +251,29 @@ TEST_F(AsioDispatchTest, TheParentWatchRunsOnTheMainQueueOnceTheProcessHasExited
     pause();
     _exit(0);
   }
-  PidfdExitWatch watch(dispatch->mainContext());
+  PidfdExitWatch watch(dispatch->main());
   std::promise<std::thread::id> exited;
+  std::promise<std::thread::id> meanwhile;
   bool armed = false;
-  onMain(
-      [&] { armed = watch.watch(child, [&] { exited.set_value(std::this_thread::get_id()); }); });
+  onMain([&] {
+    armed = watch.watch(
+        child, [&] { exited.set_value(std::this_thread::get_id()); },
+        [&] { meanwhile.set_value(std::this_thread::get_id()); });
+  });
   ASSERT_TRUE(armed);
   auto future = exited.get_future();
+  auto elsewhere = meanwhile.get_future();
   EXPECT_EQ(future.wait_for(100ms), std::future_status::timeout);
+  EXPECT_EQ(elsewhere.wait_for(0ms), std::future_status::timeout);
   kill(child, SIGKILL);
   ASSERT_EQ(future.wait_for(2s), std::future_status::ready);
+  ASSERT_EQ(elsewhere.wait_for(2s), std::future_status::ready);
   std::thread::id mainThread;
   onMain([&] { mainThread = std::this_thread::get_id(); });
   EXPECT_EQ(future.get(), mainThread);
+  EXPECT_NE(elsewhere.get(), mainThread);
   waitpid(child, nullptr, 0);
-  EXPECT_FALSE(watch.watch(child, [] {}));  // gone: nothing to watch
+  EXPECT_FALSE(watch.watch(child, [] {}, [] {}));  // gone: nothing to watch
 }
 
 }  // namespace

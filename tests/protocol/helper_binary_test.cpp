@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -91,6 +92,18 @@ std::size_t floodUntilTheReaderStops(HelperProcess& helper) {
     if (::poll(&entry, 1, 1000) == 0) break;  // no room for a whole second: stopped
   }
   return written;
+}
+
+// Waits until the helper's standard output pipe holds at least `bytes` unread bytes.
+bool outputHolds(HelperProcess& helper, int bytes, double timeoutSeconds = 10.0) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
+  while (std::chrono::steady_clock::now() < deadline) {
+    int queued = 0;
+    if (ioctl(helper.stdoutFd(), FIONREAD, &queued) == 0 && queued >= bytes) return true;
+    sleepMs(10);
+  }
+  return false;
 }
 
 class Helper : public ::testing::Test {
@@ -301,6 +314,21 @@ TEST(HelperParentWatch, TheHelperEndsWhenItsParentIsKilled) {
   helper.killParent();
   EXPECT_TRUE(helper.expectEndOfOutput());
   EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+// The main thread is stuck writing to a full standard output whose reader never reads;
+// the parent's death still ends the helper within the grace period.
+TEST(HelperParentWatch, AKilledParentEndsTheHelperWhileItsOutputIsStuck) {
+  HelperOptions options = withParent(HelperParent::killable);
+  options.stdoutPipeBytes = 4096;
+  HelperProcess helper(options);
+  ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
+  std::string pings;
+  for (int i = 0; i < 2000; ++i) pings += ping(i);  // 44 kB of answers
+  helper.write(pings);
+  ASSERT_TRUE(outputHolds(helper, 4096));
+  helper.killParent();
+  EXPECT_EQ(helper.waitForExit(5.0), 0);  // the grace period is 2 s
 }
 
 TEST(HelperParentWatch, WithInitAsParentItRunsUntilItsInputEnds) {

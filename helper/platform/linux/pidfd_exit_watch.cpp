@@ -1,22 +1,28 @@
 #include "helper/platform/linux/pidfd_exit_watch.h"
 
-#include <asio/posix/stream_descriptor.hpp>
-#include <memory>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <thread>
 
 namespace tovrin::platform {
 
-bool PidfdExitWatch::watch(pid_t pid, Task onExit) {
+bool PidfdExitWatch::watch(pid_t pid, Task onExit, Task meanwhile) {
   int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (fd < 0) return false;
-  // A pidfd becomes readable once the process has exited. The descriptor stays open
-  // for the life of the process, like the watch itself.
-  auto descriptor = std::make_shared<asio::posix::stream_descriptor>(mainLoop_, fd);
-  descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
-                         [descriptor, onExit = std::move(onExit)](const std::error_code& error) {
-                           if (!error) onExit();
-                         });
+  // A pidfd becomes readable once the process has exited. The thread and the
+  // descriptor last until then; the thread waits on nothing else.
+  std::thread([fd, &main = main_, onExit = std::move(onExit),
+               meanwhile = std::move(meanwhile)]() mutable {
+    pthread_setname_np(pthread_self(), "tovrin-parent");
+    pollfd entry{fd, POLLIN, 0};
+    while (::poll(&entry, 1, -1) <= 0) {
+    }
+    ::close(fd);
+    main.async(std::move(onExit));
+    meanwhile();
+  }).detach();
   return true;
 }
 

@@ -1,19 +1,17 @@
 #pragma once
-// Process-exit watch on Linux: a pidfd of the process, waited on in the main loop.
+// Process-exit watch on Linux: a pidfd of the process, waited on by a thread of its own.
 
 #include "helper/platform/parent_watch.h"
-
-#include <asio/io_context.hpp>
 
 namespace tovrin::platform {
 
 class PidfdExitWatch final : public ProcessExitWatch {
  public:
-  explicit PidfdExitWatch(asio::io_context& mainLoop) : mainLoop_(mainLoop) {}
-  bool watch(pid_t pid, Task onExit) override;
+  explicit PidfdExitWatch(Queue& main) : main_(main) {}
+  bool watch(pid_t pid, Task onExit, Task meanwhile) override;
 
  private:
-  asio::io_context& mainLoop_;
+  Queue& main_;
 };
 
 }  // namespace tovrin::platform
