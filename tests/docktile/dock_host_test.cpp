@@ -106,6 +106,20 @@ TEST_F(DockHostTest, AGivenTileStartsFromTheLastColourStored) {
   expectTileColour(bundleColour("green") << 8 | 0xFF);
 }
 
+// A FIFO where the colour's picture belongs is not a picture: the tile shows the app's
+// icon at once instead of waiting for a writer that never comes.
+TEST_F(DockHostTest, AFifoAsTheColourPictureIsPassedOver) {
+  ASSERT_EQ(::mkfifo((app + "/Contents/Resources/app-icons/fifo.png").c_str(), 0644), 0);
+  HelperProcess host = startHost();
+  ASSERT_TRUE(readUntil(host, "ready"));
+  HelperProcess helper = startHelper();
+  change(helper, "fifo", "blue");
+  ASSERT_TRUE(readUntil(host, "displayed 48x48"));
+  expectTileColour(bundleColour("blue") << 8 | 0xFF);
+  host.closeStdin();
+  EXPECT_EQ(host.waitForExit(), 0);
+}
+
 TEST_F(DockHostTest, AHostWithoutAPlugInSaysSo) {
   HelperOptions options;
   options.program = TOVRIN_DOCK_HOST_PATH;

@@ -7,6 +7,7 @@
 #include "tests/icon/support/test_bundle.h"
 #include "tests/support/helper_process.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,19 @@ TEST_F(AppIconBinaryTest, EachRefusalHasItsMessageAndChangesNothing) {
   EXPECT_EQ(contentsOf(app + "/.directory"), "written by someone else");
   EXPECT_EQ(suiteColour(), "red") << "no failed change reached the suite";
   EXPECT_FALSE(directoryBefore.empty());
+}
+
+// A FIFO among the resources is no picture: it is refused at once, the next change is
+// answered and "quit" does not wait out its grace.
+TEST_F(AppIconBinaryTest, AFifoAsTheIconHoldsNothingUp) {
+  ASSERT_EQ(::mkfifo((icons + "/fifo.png").c_str(), 0644), 0);
+  HelperProcess helper(inBundle());
+  helper.write(setAppIcon(1, "blue", icons + "/fifo.png"));
+  EXPECT_EQ(nextAppIconLine(helper), reply(1, app, "cannot read the icon"));
+  helper.write(setAppIcon(2, "blue", icons + "/blue.png"));
+  EXPECT_EQ(nextAppIconLine(helper), reply(2, app, std::nullopt));
+  helper.write("{\"type\":\"quit\"}\n");
+  EXPECT_EQ(helper.waitForExit(1.5), 0);
 }
 
 TEST_F(AppIconBinaryTest, OutsideABundleTheHelperSaysSo) {

@@ -1,13 +1,26 @@
 #include "docktile/platform/linux/png_image_files.h"
 
+#include "docktile/platform/linux/small_file.h"
+
 #include <png.h>
+#include <unistd.h>
+#include <cstdio>
+#include <memory>
 
 namespace tovrin::docktile {
 
 ImageRef readPng(const std::string& path) {
+  // A link among the bundle's pictures is followed; a FIFO or a device is no picture.
+  int fd = openRegularFile(path, maxPictureFileBytes, true);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+  if (!png_image_begin_read_from_stdio(&png, file.get())) {
     png_image_free(&png);
     return nullptr;
   }

@@ -21,25 +21,34 @@ std::optional<std::string> absoluteEnvironment(const char* name) {
 
 }  // namespace
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+int openRegularFile(const std::string& path, std::size_t maxBytes, bool followLinks) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  if (!followLinks) flags |= O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return -1;
   struct stat info {};
-  std::optional<std::string> contents;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::size_t>(info.st_size) <= maxBytes) {
-    contents.emplace();
-    char chunk[4096];
-    while (true) {
-      ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || contents->size() + static_cast<std::size_t>(n) > maxBytes) {
-        contents.reset();
-        break;
-      }
-      if (n == 0) break;
-      contents->append(chunk, static_cast<std::size_t>(n));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::size_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+  int fd = openRegularFile(path, maxBytes, false);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> contents(std::in_place);
+  char chunk[4096];
+  while (true) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || contents->size() + static_cast<std::size_t>(n) > maxBytes) {
+      contents.reset();
+      break;
     }
+    if (n == 0) break;
+    contents->append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return contents;

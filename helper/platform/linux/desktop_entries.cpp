@@ -1,12 +1,13 @@
 #include "helper/platform/linux/desktop_entries.h"
 
+#include "helper/platform/linux/small_files.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace tovrin::platform {
@@ -175,9 +176,10 @@ void DesktopEntries::load() {
       std::string path = it->path().string();
       auto id = desktopIdOfPath(path, {directory});
       if (!id || entries_.contains(*id)) continue;
-      if (it->file_size(fileError) > maxEntryBytes || fileError) continue;
-      std::ifstream file(path, std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      // Entries are often links (into a package's or a sandbox's own folder); they are
+      // followed, but only a regular file is read.
+      std::string text;
+      if (readSmallFile(path, text, maxEntryBytes, Links::follow) != SmallFileRead::read) continue;
       if (auto entry = parseDesktopEntry(text, *id, locale_))
         entries_.emplace(*id, std::move(*entry));
     }

@@ -1,5 +1,7 @@
 #include "helper/platform/linux/process_environment.h"
 
+#include "helper/platform/linux/small_files.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,22 +17,12 @@ std::string procPath(pid_t pid, const char* leaf) {
   return "/proc/" + std::to_string(pid) + "/" + leaf;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// The files of /proc report no size: what lies beyond `limit` is left unread.
+std::optional<std::string> readProcFile(const std::string& path, std::size_t limit) {
   std::string text;
-  std::array<char, 4096> buffer;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-    if (text.size() >= limit) break;
+  if (readSmallFile(path, text, limit, Links::refuse, true) != SmallFileRead::read) {
+    return std::nullopt;
   }
-  ::close(fd);
   return text;
 }
 
@@ -38,7 +30,7 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t li
 
 bool processRunning(pid_t pid) {
   if (pid <= 0) return false;
-  auto stat = readSmallFile(procPath(pid, "stat"), 4096);
+  auto stat = readProcFile(procPath(pid, "stat"), 4096);
   if (!stat) return false;
   // "pid (comm) S ...": the state follows the last parenthesis (comm may hold any byte).
   std::size_t close = stat->rfind(')');
@@ -49,7 +41,7 @@ bool processRunning(pid_t pid) {
 
 std::optional<std::string> processEnvironment(pid_t pid) {
   if (pid <= 0) return std::nullopt;
-  return readSmallFile(procPath(pid, "environ"), maxEnvironmentBytes);
+  return readProcFile(procPath(pid, "environ"), maxEnvironmentBytes);
 }
 
 std::optional<std::string> environmentValue(std::string_view environment, std::string_view name) {
@@ -79,7 +71,7 @@ std::string executableBaseName(pid_t pid) {
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!base.empty()) return base;
   }
-  auto comm = readSmallFile(procPath(pid, "comm"), 64);
+  auto comm = readProcFile(procPath(pid, "comm"), 64);
   if (!comm) return {};
   while (!comm->empty() && comm->back() == '\n') comm->pop_back();
   return *comm;

@@ -1,10 +1,10 @@
 #include "helper/platform/linux/responsible_process.h"
 
+#include "helper/platform/linux/small_files.h"
 #include "helper/platform/linux/x11_connection.h"
 
 #include <xcb/res.h>
 
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -102,8 +102,11 @@ std::unordered_set<pid_t> claimedPids(const Connection& connection,
 
 std::optional<pid_t> parentPidOf(pid_t pid) {
   if (pid <= 0) return std::nullopt;
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string stat;
+  if (readSmallFile("/proc/" + std::to_string(pid) + "/stat", stat, 4096, Links::refuse, true) !=
+      SmallFileRead::read) {
+    return std::nullopt;
+  }
   // "pid (comm) S ppid ...": the name may hold any byte, so look past its last ')'.
   const std::size_t close = stat.rfind(')');
   if (close == std::string::npos || close + 4 >= stat.size()) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 
 namespace tovrin::platform {
@@ -20,20 +21,31 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-SmallFileRead readSmallFile(const std::string& path, std::string& contents, std::size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? SmallFileRead::missing : SmallFileRead::failed;
+int openRegularFile(const std::string& path, std::size_t maxBytes, Links links) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  if (links == Links::refuse) flags |= O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return -1;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::size_t>(info.st_size) > maxBytes) {
     ::close(fd);
-    return SmallFileRead::failed;
+    errno = EINVAL;
+    return -1;
   }
+  return fd;
+}
+
+SmallFileRead readSmallFile(const std::string& path, std::string& contents, std::size_t maxBytes,
+                            Links links, bool cutAtMax) {
+  int fd = openRegularFile(path, maxBytes, links);
+  if (fd < 0) return errno == ENOENT ? SmallFileRead::missing : SmallFileRead::failed;
   contents.clear();
   char chunk[4096];
-  while (true) {
+  while (contents.size() < maxBytes || !cutAtMax) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
+    if (n > 0 && cutAtMax) n = std::min<ssize_t>(n, static_cast<ssize_t>(maxBytes - contents.size()));
     if (n < 0 || contents.size() + static_cast<std::size_t>(n) > maxBytes) {
       ::close(fd);
       return SmallFileRead::failed;
