@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +31,57 @@ TEST(InputAccess, ListenAndPostAreGrantedOnTheDesktop) {
   EXPECT_EQ(access["listen"], true);
   EXPECT_EQ(access["post"], true);
   EXPECT_TRUE(access["accessibility"].is_boolean());
+}
+
+// A session bus that takes connections and never says a word.
+class HungBus {
+ public:
+  HungBus() {
+    char folder[] = "/tmp/tovrin-hung-bus-XXXXXX";
+    folder_ = ::mkdtemp(folder);
+    path_ = folder_ + "/bus";
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path_.copy(address.sun_path, sizeof address.sun_path - 1);
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+             ::listen(fd_, 64) == 0;  // the backlog completes the connections unaccepted
+  }
+  ~HungBus() {
+    ::close(fd_);
+    std::filesystem::remove_all(folder_);
+  }
+  bool bound() const { return bound_; }
+  std::string address() const { return "unix:path=" + path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+// Each query of the bus has its own short deadline: four at once on a bus that never
+// answers are all answered, as without accessibility, long before sd-bus's own limit.
+TEST(InputAccess, AHungSessionBusDelaysNoAnswerForLong) {
+  HungBus bus;
+  ASSERT_TRUE(bus.bound());
+  std::vector<std::string> environment;
+  for (const std::string& entry : desktopEnvironment()) {
+    if (!entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) environment.push_back(entry);
+  }
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
+  DesktopHelper helper(environment);
+  const auto start = std::chrono::steady_clock::now();
+  for (int id = 1; id <= 4; ++id) {
+    helper.send(R"({"type":"inputAccess","id":)" + std::to_string(id) + "}");
+  }
+  for (int answered = 0; answered < 4; ++answered) {
+    auto line = helper.awaitLine([](const json& l) { return hasType(l, "inputAccess"); }, 10.0);
+    ASSERT_TRUE(line) << answered << " answered";
+    EXPECT_EQ((*line)["accessibility"], false);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // A window of this process, mapped on the test desktop for as long as it lives.

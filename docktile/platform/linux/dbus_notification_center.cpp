@@ -5,7 +5,8 @@
 namespace tovrin::docktile {
 namespace {
 
-constexpr std::uint64_t waitMicroseconds = 2'000'000;
+// About a second for connecting, and as much for subscribing.
+constexpr std::uint64_t waitMicroseconds = 1'000'000;
 
 // sd-bus would wait up to its 90-second authentication limit for a bus that took the
 // connection and never answers.

@@ -1,28 +1,20 @@
 #include "helper/platform/linux/dbus_notifications.h"
 
-#include <systemd/sd-bus.h>
-#include <chrono>
+#include "helper/platform/linux/session_bus.h"
 
 namespace tovrin::platform {
 namespace {
 
 // sd_bus_flush waits without a limit for a bus that accepted the connection but never
 // answers; a post must not hold up the icon queue for ever.
-constexpr std::chrono::milliseconds postTimeout{1000};
-
-void sendWithin(sd_bus* bus, std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + timeout;
+void sendBy(sd_bus* bus, BusClock::time_point deadline) {
   while (true) {
     int processed = sd_bus_process(bus, nullptr);
     if (processed < 0) return;
     if (processed > 0) continue;
     std::uint64_t queued = 0;
-    if (sd_bus_is_ready(bus) > 0 && sd_bus_get_n_queued_write(bus, &queued) >= 0 && queued == 0) {
-      return;
-    }
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    if (left.count() <= 0 || sd_bus_wait(bus, static_cast<std::uint64_t>(left.count())) < 0) return;
+    if (sd_bus_get_n_queued_write(bus, &queued) >= 0 && queued == 0) return;
+    if (BusClock::now() >= deadline || sd_bus_wait(bus, microsecondsLeft(deadline)) < 0) return;
   }
 }
 
@@ -43,14 +35,16 @@ std::optional<DBusSignalName> dbusSignalName(std::string_view notification) {
 void DBusNotifications::post(std::string_view name, std::string_view object) {
   std::optional<DBusSignalName> signal = dbusSignalName(name);
   if (!signal) return;
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return;  // no session bus: nobody to tell
+  // Connecting and sending share one deadline.
+  const BusClock::time_point deadline = BusClock::now() + busDeadline;
+  sd_bus* bus = openSessionBusBy(deadline);
+  if (bus == nullptr) return;  // no session bus that answers: nobody to tell
   // Invalid names or text are refused by sd-bus itself; the post is then dropped.
   if (sd_bus_emit_signal(bus, signal->path.c_str(), signal->interface.c_str(),
                          signal->member.c_str(), "s", std::string(object).c_str()) >= 0) {
-    sendWithin(bus, postTimeout);
+    sendBy(bus, deadline);
   }
-  // Closing without another flush: sendWithin already waited as long as a post may.
+  // Closing without another flush: sendBy already waited as long as a post may.
   sd_bus_close_unref(bus);
 }
 

@@ -1,20 +1,14 @@
 #include "helper/platform/linux/x11_permissions.h"
 
+#include "helper/platform/linux/session_bus.h"
 #include "helper/platform/linux/x11_connection.h"
 
-#include <systemd/sd-bus.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <cstdint>
 
 namespace tovrin::platform::x11 {
-namespace {
-
-// Long enough for a busy session bus, short enough that "inputAccess" never stalls.
-constexpr std::uint64_t accessibilityBusTimeoutMicroseconds = 500'000;
-
-}  // namespace
 
 bool X11Permissions::preflightListenEventAccess() {
   std::unique_ptr<Connection> connection = Connection::open(displayName_);
@@ -58,8 +52,11 @@ bool X11Permissions::isProcessTrusted() {
 }
 
 bool accessibilityBusAnswers() {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return false;
+  // Connecting and the call share one deadline: a bus that never answers makes the
+  // answer "no accessibility" within it, however many ask at once.
+  const BusClock::time_point deadline = BusClock::now() + busDeadline;
+  sd_bus* bus = openSessionBusBy(deadline);
+  if (bus == nullptr) return false;
   sd_bus_message* call = nullptr;
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -67,7 +64,7 @@ bool accessibilityBusAnswers() {
   if (sd_bus_message_new_method_call(bus, &call, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                      "GetAddress") >= 0 &&
       sd_bus_message_set_auto_start(call, 0) >= 0 &&
-      sd_bus_call(bus, call, accessibilityBusTimeoutMicroseconds, &error, &reply) >= 0) {
+      sd_bus_call(bus, call, microsecondsLeft(deadline), &error, &reply) >= 0) {
     const char* address = nullptr;
     answered =
         sd_bus_message_read(reply, "s", &address) >= 0 && address != nullptr && address[0] != '\0';
@@ -75,7 +72,7 @@ bool accessibilityBusAnswers() {
   sd_bus_error_free(&error);
   sd_bus_message_unref(reply);
   sd_bus_message_unref(call);
-  sd_bus_flush_close_unref(bus);
+  sd_bus_close_unref(bus);  // nothing is left to send: no flush
   return answered;
 }
 
