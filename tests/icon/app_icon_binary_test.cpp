@@ -7,8 +7,8 @@
 #include "tests/icon/support/test_bundle.h"
 #include "tests/support/helper_process.h"
 
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

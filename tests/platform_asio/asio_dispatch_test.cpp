@@ -273,7 +273,8 @@ TEST_F(AsioDispatchTest, TheParentWatchRunsOnTheMainQueueOnceTheProcessHasExited
   EXPECT_EQ(future.get(), mainThread);
   EXPECT_NE(elsewhere.get(), mainThread);
   waitpid(child, nullptr, 0);
-  EXPECT_FALSE(watch.watch(child, [] {}, [] {}));  // gone: nothing to watch
+  const Task nothing = [] {};
+  EXPECT_FALSE(watch.watch(child, nothing, nothing));  // gone: nothing to watch
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include "tests/support/helper_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -204,8 +204,8 @@ TEST_F(Helper, PingsAreAnsweredWithTheirIdsInOrder) {
 TEST_F(Helper, AQueuedReplyNeverOvertakesTheRepliesOfEarlierCommands) {
   for (long round = 0; round < 10; ++round) {
     const long first = round * 1000;
-    std::string input = ping(first) + R"({"type":"inputAccess","id":)" +
-                        std::to_string(first + 1) + "}\n";
+    std::string input =
+        ping(first) + R"({"type":"inputAccess","id":)" + std::to_string(first + 1) + "}\n";
     for (long i = 2; i < 602; ++i) input += ping(first + i);
     const std::string access = R"({"type":"inputAccess","id":)" + std::to_string(first + 1) + ",";
     Lines replies = converse(helper, input);

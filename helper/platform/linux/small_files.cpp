@@ -45,7 +45,8 @@ SmallFileRead readSmallFile(const std::string& path, std::string& contents, std:
   while (contents.size() < maxBytes || !cutAtMax) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n > 0 && cutAtMax) n = std::min<ssize_t>(n, static_cast<ssize_t>(maxBytes - contents.size()));
+    if (n > 0 && cutAtMax)
+      n = std::min<ssize_t>(n, static_cast<ssize_t>(maxBytes - contents.size()));
     if (n < 0 || contents.size() + static_cast<std::size_t>(n) > maxBytes) {
       ::close(fd);
       return SmallFileRead::failed;
