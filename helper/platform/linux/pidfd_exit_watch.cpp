@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
 #include <thread>
 
 namespace tovrin::platform {
@@ -17,7 +18,10 @@ bool PidfdExitWatch::watch(pid_t pid, Task onExit, Task meanwhile) {
                meanwhile = std::move(meanwhile)]() mutable {
     pthread_setname_np(pthread_self(), "tovrin-parent");
     pollfd entry{fd, POLLIN, 0};
-    while (::poll(&entry, 1, -1) <= 0) {
+    while (true) {
+      int ready = ::poll(&entry, 1, -1);
+      if (ready > 0) break;
+      if (ready < 0 && errno != EINTR) return;  // the watch is lost, not the parent
     }
     ::close(fd);
     main.async(std::move(onExit));
