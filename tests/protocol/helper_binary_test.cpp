@@ -323,6 +323,7 @@ TEST(HelperParentWatch, AKilledParentEndsTheHelperWhileItsOutputIsStuck) {
   options.stdoutPipeBytes = 4096;
   HelperProcess helper(options);
   ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
+  converse(helper, "");  // an empty pipe, which the first write of answers fills whole
   std::string pings;
   for (int i = 0; i < 2000; ++i) pings += ping(i);  // 44 kB of answers
   helper.write(pings);
