@@ -11,7 +11,7 @@
 namespace tovrin::docktile {
 namespace {
 
-constexpr std::size_t maxBytes = 1 << 20;
+constexpr std::size_t maxTextBytes = 1 << 20;
 
 std::optional<std::string> absoluteEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -36,14 +36,14 @@ int openRegularFile(const std::string& path, std::size_t maxBytes, bool followLi
 }
 
 std::optional<std::string> readSmallFile(const std::string& path) {
-  int fd = openRegularFile(path, maxBytes, false);
+  int fd = openRegularFile(path, maxTextBytes, false);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> contents(std::in_place);
   char chunk[4096];
   while (true) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || contents->size() + static_cast<std::size_t>(n) > maxBytes) {
+    if (n < 0 || contents->size() + static_cast<std::size_t>(n) > maxTextBytes) {
       contents.reset();
       break;
     }
