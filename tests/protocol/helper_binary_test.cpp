@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace tovrin::testing {
@@ -208,15 +209,22 @@ TEST_F(Helper, AQueuedReplyNeverOvertakesTheRepliesOfEarlierCommands) {
         ping(first) + R"({"type":"inputAccess","id":)" + std::to_string(first + 1) + "}\n";
     for (long i = 2; i < 602; ++i) input += ping(first + i);
     const std::string access = R"({"type":"inputAccess","id":)" + std::to_string(first + 1) + ",";
-    Lines replies = converse(helper, input);
-    ASSERT_EQ(replies.size(), 602u);
-    std::size_t pongAt = replies.size();
-    std::size_t accessAt = replies.size();
-    for (std::size_t i = 0; i < replies.size(); ++i) {
-      if (replies[i] == pong(first)) pongAt = i;
-      if (replies[i].starts_with(access)) accessAt = i;
+    helper.write(input);
+    // The inputAccess reply may come after later pongs: read until both are in.
+    Lines replies;
+    std::size_t pongAt = SIZE_MAX;
+    std::size_t accessAt = SIZE_MAX;
+    bool lastPong = false;
+    while (!(lastPong && accessAt != SIZE_MAX)) {
+      auto line = helper.readReply();
+      if (!line) break;
+      if (*line == pong(first)) pongAt = replies.size();
+      if (line->starts_with(access)) accessAt = replies.size();
+      if (*line == pong(first + 601)) lastPong = true;
+      replies.push_back(*line);
     }
-    ASSERT_LT(accessAt, replies.size()) << "round " << round;
+    ASSERT_EQ(replies.size(), 602u) << "round " << round;
+    ASSERT_NE(accessAt, SIZE_MAX) << "round " << round;
     EXPECT_LT(pongAt, accessAt) << "round " << round;
   }
 }
