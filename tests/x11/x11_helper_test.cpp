@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 namespace tovrin::testing {
@@ -73,6 +74,35 @@ TEST(X11Helper, SnapshotHoldsEveryChangeMadeBeforeIt) {
   ASSERT_EQ(client.command("destroy c"), "ok");
   listed = windowsOf(helper.request(R"({"type":"snapshot","id":4})", "snapshot"), client.pid());
   EXPECT_TRUE(listed.empty()) << "minimized, moved to another desktop, destroyed";
+}
+
+TEST(X11Helper, FramesLeftBehindByDestroyedWindowsAreNotListed) {
+  HelperLines helper;
+  TestClient client;
+  const int count = 120;
+  for (int i = 0; i < count; ++i) {
+    client.map("w" + std::to_string(i) + " " + std::to_string(20 + 7 * (i % 100)) + " " +
+               std::to_string(30 + 5 * (i % 80)) + " 240 160");
+  }
+  std::vector<json> listed =
+      windowsOf(helper.request(R"({"type":"snapshot","id":1})", "snapshot"), client.pid());
+  ASSERT_EQ(listed.size(), static_cast<std::size_t>(count));
+  std::set<json> frames;  // where the window manager's frames are
+  for (const json& window : listed) frames.insert(frameOfWindow(window));
+
+  const pid_t owner = client.pid();
+  // Every window goes at once; the window manager takes its frames down in its own time.
+  client.kill();
+  json after;
+  for (int id = 2; id < 200; ++id) {
+    after = helper.request(R"({"type":"snapshot","id":)" + std::to_string(id) + "}", "snapshot");
+    if (windowsOf(after, owner).empty()) break;
+  }
+  ASSERT_TRUE(windowsOf(after, owner).empty());
+  for (const json& window : after["windows"]) {
+    EXPECT_FALSE(frames.contains(frameOfWindow(window)))
+        << "an empty frame is listed: " << window.dump();
+  }
 }
 
 TEST(X11Helper, DisplaysListBothMonitorsWithThePrimaryAsMain) {

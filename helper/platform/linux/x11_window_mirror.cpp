@@ -345,11 +345,17 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
     TopLevel& window = *searched[i];
     const ClientSearch::Outcome& outcome = outcomes[i];
     xcb_window_t client = outcome.client.value_or(window.frame);
+    // A frame whose client went (destroyed, or withdrawn by the window manager) stays
+    // empty until a client appears in it again, however long the manager takes it down.
+    const bool heldOne = window.holding == TopLevel::Holding::nothing ||
+                         (window.managed() && window.client != window.frame);
     if (window.client != window.frame) clientFrames_.erase(window.client);
     if (client != window.client)
       window.facts.pid = 0;  // a different window: ask for its owner again
     window.client = client;
-    window.holding = outcome.client ? TopLevel::Holding::client : TopLevel::Holding::itself;
+    window.holding = outcome.client ? TopLevel::Holding::client
+                     : heldOne      ? TopLevel::Holding::nothing
+                                    : TopLevel::Holding::itself;
     if (window.managed()) {
       std::erase_if(candidateFrames_,
                     [&](const auto& entry) { return entry.second == window.frame; });

@@ -42,8 +42,9 @@ struct TopLevel {
   Known known = Known::nothing;
   // What the last search found inside it.
   enum class Holding : std::uint8_t {
-    itself,  // no window carries WM_STATE: the top-level stands for itself
-    client,  // `client` carries WM_STATE (the top-level itself without a frame)
+    itself,   // no window carries WM_STATE: the top-level stands for itself
+    client,   // `client` carries WM_STATE (the top-level itself without a frame)
+    nothing,  // an empty frame: it held a client once, and is not a window of its own
   };
   Holding holding = Holding::itself;
 
@@ -70,7 +71,8 @@ class WindowMirror {
   // _NET_CLIENT_LIST, maybe empty) tells which frame child to check first.
   void refresh(const std::unordered_set<xcb_window_t>& clientList);
 
-  // The windows of the list, front to back: viewable, not input-only, not desktops.
+  // The windows of the list, front to back: viewable, not input-only, not desktops, not
+  // empty frames.
   template <typename Visit>
   void forEachListed(Visit&& visit) const {
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
@@ -78,6 +80,7 @@ class WindowMirror {
       if (found == windows_.end()) continue;
       const TopLevel& window = found->second;
       if (!window.viewable || window.inputOnly || !window.knows(TopLevel::Known::facts)) continue;
+      if (window.holding == TopLevel::Holding::nothing) continue;
       if (window.facts.kind == WindowKind::desktop) continue;
       visit(window);
     }
