@@ -1,5 +1,6 @@
 // The real helper on the test desktop: what the host reads when real windows change.
 
+#include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 #include "tests/x11/helper_lines.h"
 
@@ -118,6 +119,31 @@ TEST(X11Helper, DisplaysListBothMonitorsWithThePrimaryAsMain) {
   EXPECT_EQ((std::vector<int>{right["x"], right["y"], right["w"], right["h"]}),
             (std::vector<int>{1920, 0, 1920, 1080}));
   EXPECT_NE(left["id"], right["id"]);
+}
+
+TEST(X11Helper, DisplaysAfterASilentChangeOfTheMainMonitorMarkTheNewOneMain) {
+  HelperLines helper;
+  json before = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(before["displays"].size(), 2u) << before.dump();
+  // Replacing a monitor raises no RandR event; the reply must not wait for one.
+  struct Restore {
+    ~Restore() {
+      run("xrandr --delmonitor tovrin-main >/dev/null 2>&1");
+      run("xrandr --setmonitor left 1920/508x1080/286+0+0 screen >/dev/null 2>&1");
+    }
+  } restore;
+  ASSERT_TRUE(
+      run("xrandr --delmonitor left >/dev/null 2>&1 && "
+          "xrandr --setmonitor tovrin-main 1920/508x1080/286+0+0 screen >/dev/null 2>&1"));
+
+  json after = helper.request(R"({"type":"displays","id":2})", "displays");
+  ASSERT_EQ(after["displays"].size(), 2u) << after.dump();
+  const json& main = after["displays"][0];
+  EXPECT_EQ(main["main"], true) << after.dump();
+  EXPECT_EQ(after["displays"][1]["main"], false);
+  EXPECT_NE(main["id"], before["displays"][0]["id"]) << "a monitor of another name";
+  EXPECT_EQ((std::vector<int>{main["x"], main["y"], main["w"], main["h"]}),
+            (std::vector<int>{0, 0, 1920, 1080}));
 }
 
 TEST(X11Helper, FullscreenOnOneMonitorReportsThatDisplayOnly) {
