@@ -111,5 +111,31 @@ TEST_F(X11Mirror, AFrameWhoseClientWentIsNotListedUntilAClientAppearsInItAgain) 
   EXPECT_EQ(listedOf({held, second, never}), (std::vector<xcb_window_t>{never, second}));
 }
 
+TEST_F(X11Mirror, ChildrenComingAndGoingInAFrameWithoutAClientAreNotKeptAfterTheyGo) {
+  xcb_window_t popup = frame();  // never holds a client: its children are watched
+  for (int i = 0; i < 50; ++i) window(popup, false);
+  settle();
+  const std::size_t watched = mirror->watchedCount();
+  ASSERT_GE(watched, 50u);
+
+  for (int round = 0; round < 10; ++round) {
+    std::vector<xcb_window_t> children;
+    for (int i = 0; i < 400; ++i) children.push_back(window(popup, true));
+    settle();
+    // Half destroyed where they are, half moved out to the root first.
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (i % 2 == 0) {
+        xcb_destroy_window(c, children[i]);
+      } else {
+        xcb_reparent_window(c, children[i], own->root(), 0, 0);
+        created.push_back(children[i]);
+      }
+    }
+    settle();
+  }
+  EXPECT_LE(mirror->watchedCount(), watched + 10) << "of 4,000 children gone";
+  EXPECT_EQ(listedOf({popup}), (std::vector<xcb_window_t>{popup}));
+}
+
 }  // namespace
 }  // namespace tovrin::platform::x11

@@ -70,7 +70,7 @@ void WindowMirror::track(xcb_window_t window) {
 void WindowMirror::forget(xcb_window_t window) {
   auto found = windows_.find(window);
   if (found == windows_.end()) return;
-  std::erase_if(candidateFrames_, [&](const auto& entry) { return entry.second == window; });
+  candidates_.forgetFrame(window);
   if (found->second.client != window) clientFrames_.erase(found->second.client);
   windows_.erase(found);
   std::erase(stack_, window);
@@ -147,6 +147,7 @@ bool WindowMirror::onCreate(const xcb_create_notify_event_t& e) {
 }
 
 bool WindowMirror::onDestroy(const xcb_destroy_notify_event_t& e) {
+  candidates_.forgetWindow(e.window);
   if (e.event == root_) {
     forget(e.window);
   } else if (TopLevel* frame = find(e.event); frame != nullptr && frame->client == e.window) {
@@ -180,6 +181,8 @@ bool WindowMirror::onMap(const xcb_map_notify_event_t& e) {
 }
 
 bool WindowMirror::onReparent(const xcb_reparent_notify_event_t& e) {
+  // Reported to the old parent, or arrived at the root: no longer where it was checked.
+  if (e.parent != e.event || e.parent == root_) candidates_.forgetWindow(e.window);
   if (e.event == root_) {
     if (e.parent == root_) {
       track(e.window);
@@ -244,9 +247,9 @@ bool WindowMirror::onProperty(const xcb_property_notify_event_t& e) {
     return true;
   }
   if (clientFrames_.contains(e.window)) return false;  // a client whose frame is gone
-  auto candidate = candidateFrames_.find(e.window);
-  if (candidate == candidateFrames_.end() || e.atom != atoms_.wmState) return false;
-  TopLevel* frame = find(candidate->second);
+  std::optional<xcb_window_t> candidate = candidates_.frameOf(e.window);
+  if (!candidate || e.atom != atoms_.wmState) return false;
+  TopLevel* frame = find(*candidate);
   if (frame != nullptr && !frame->managed()) clientChanged(*frame);
   return true;
 }
@@ -357,10 +360,9 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
                      : heldOne      ? TopLevel::Holding::nothing
                                     : TopLevel::Holding::itself;
     if (window.managed()) {
-      std::erase_if(candidateFrames_,
-                    [&](const auto& entry) { return entry.second == window.frame; });
+      candidates_.forgetFrame(window.frame);
     } else {
-      for (xcb_window_t checked : outcome.checked) candidateFrames_[checked] = window.frame;
+      candidates_.watch(window.frame, outcome.checked);
     }
     if (client != window.frame) clientFrames_[client] = window.frame;
     window.known = TopLevel::Known::client;

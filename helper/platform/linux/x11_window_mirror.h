@@ -11,6 +11,7 @@
 // is read, so a refresh costs a few round trips whatever the number of windows.
 
 #include "helper/platform/linux/x11_atoms.h"
+#include "helper/platform/linux/x11_candidate_windows.h"
 #include "helper/platform/linux/x11_client_facts.h"
 #include "helper/platform/linux/x11_resource_pids.h"
 
@@ -89,6 +90,9 @@ class WindowMirror {
   // The top-level holding `window` (a frame or its client), or null.
   const TopLevel* topLevelOf(xcb_window_t window) const;
   std::size_t size() const { return windows_.size(); }
+  // The windows inside frames without a client watched for WM_STATE: no more than were
+  // there at each frame's last search, however many came and went since.
+  std::size_t watchedCount() const { return candidates_.size(); }
 
  private:
   // One handler per event kind; each says whether the event was one of the tree's.
@@ -132,10 +136,7 @@ class WindowMirror {
   std::vector<xcb_window_t> stack_;  // bottom to top, as QueryTree gives them
   std::unordered_map<xcb_window_t, TopLevel> windows_;
   std::unordered_map<xcb_window_t, xcb_window_t> clientFrames_;  // client -> frame
-  // Windows inside an unmanaged frame that were checked for WM_STATE -> that frame: the
-  // window manager may set WM_STATE after the frame is mapped, and only an event on the
-  // child itself says so.
-  std::unordered_map<xcb_window_t, xcb_window_t> candidateFrames_;
+  CandidateWindows candidates_;
   bool pending_ = false;  // some window needs a refresh
 };
 
