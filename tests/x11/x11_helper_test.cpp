@@ -1,11 +1,14 @@
 // The real helper on the test desktop: what the host reads when real windows change.
 
+#include "helper/platform/linux/x11_connection.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -104,6 +107,47 @@ TEST(X11Helper, FramesLeftBehindByDestroyedWindowsAreNotListed) {
     EXPECT_FALSE(frames.contains(frameOfWindow(window)))
         << "an empty frame is listed: " << window.dump();
   }
+}
+
+TEST(X11Helper, ABogusClientListOnTheRootNeitherStallsTheHelperNorHidesRealWindows) {
+  HelperLines helper;
+  TestClient client;
+  auto real = client.map("real 100 100 300 200");
+  ASSERT_EQ(
+      widsOf(windowsOf(helper.request(R"({"type":"snapshot","id":1})", "snapshot"), client.pid())),
+      (std::vector<unsigned long>{real}));
+
+  // Any client may write the window manager's list: its own entries, then 65,536 ids of
+  // windows that do not exist.
+  auto x = platform::x11::Connection::open(std::getenv("DISPLAY"));
+  ASSERT_TRUE(x);
+  xcb_connection_t* c = x->get();
+  const char* const names[] = {"_NET_CLIENT_LIST"};
+  const xcb_atom_t clientList = platform::x11::internAtoms(c, names)[0];
+  auto saved = platform::x11::take(
+      c, xcb_get_property(c, 0, x->root(), clientList, XCB_ATOM_WINDOW, 0, 65536),
+      xcb_get_property_reply);
+  ASSERT_TRUE(saved);
+  const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(saved.get()));
+  std::vector<std::uint32_t> ids(first, first + xcb_get_property_value_length(saved.get()) / 4);
+  const std::vector<std::uint32_t> original = ids;
+  for (std::uint32_t i = 0; i < 65536; ++i) ids.push_back(0x1f000000u + i);
+  auto write = [&](const std::vector<std::uint32_t>& list) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x->root(), clientList, XCB_ATOM_WINDOW, 32,
+                        static_cast<std::uint32_t>(list.size()), list.data());
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  };
+  write(ids);
+
+  const auto start = std::chrono::steady_clock::now();
+  json after = helper.request(R"({"type":"snapshot","id":2})", "snapshot", 60.0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  write(original);
+  EXPECT_LT(seconds, 3.0) << "the snapshot took " << seconds << " s";
+  EXPECT_EQ(widsOf(windowsOf(after, client.pid())), (std::vector<unsigned long>{real}));
+  json pong = helper.request(R"({"type":"ping","id":3})", "pong");
+  EXPECT_FALSE(pong.is_null());
 }
 
 TEST(X11Helper, DisplaysListBothMonitorsWithThePrimaryAsMain) {
@@ -243,6 +287,22 @@ TEST(X11Helper, LaunchAndTerminationAreReportedOncePerApplication) {
     return field(l, "pid") == before.pid() && field(l, "type") != "appActivated";
   }),
             0);
+}
+
+TEST(X11Helper, AnApplicationWithAWindowOnlyOnAnotherDesktopIsKnownWhenItShowsOne) {
+  TestClient client;
+  client.map("away 100 100 300 200");
+  ASSERT_EQ(client.command("todesktop away 2"), "ok");
+  HelperLines helper;
+  ASSERT_FALSE(helper.request(R"({"type":"snapshot","id":1})", "snapshot").is_null());
+  client.map("shown 400 100 300 200");
+  ASSERT_FALSE(helper.request(R"({"type":"snapshot","id":2})", "snapshot").is_null());
+  helper.collect(0.5);
+  EXPECT_EQ(helper.count([&](const json& l) {
+    return field(l, "type") == "appLaunched" && field(l, "pid") == client.pid();
+  }),
+            0)
+      << "it was running before the helper started";
 }
 
 TEST(X11Helper, DockWindowWithStrutIsTheDock) {

@@ -335,7 +335,9 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
   std::vector<TopLevel*> searched;
   std::vector<xcb_window_t> frames;
   for (auto& [frame, window] : windows_) {
-    if (window.known == TopLevel::Known::attributes && window.viewable && !window.inputOnly) {
+    // Hidden ones too: the clients of frames on other desktops are known by the time
+    // they are shown, and a client list naming them needs no requests of its own.
+    if (window.known == TopLevel::Known::attributes && !window.inputOnly) {
       searched.push_back(&window);
       frames.push_back(frame);
     }
@@ -372,31 +374,28 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
 void WindowMirror::readFacts() {
   struct Asked {
     TopLevel* window;
+    std::optional<xcb_res_query_client_ids_cookie_t> pid;
     FactsQuestions questions;
   };
   std::vector<Asked> asked;
-  std::vector<xcb_window_t> needPid;
-  std::vector<TopLevel*> needPidWindows;
   for (auto& [frame, window] : windows_) {
     if (window.known != TopLevel::Known::client) continue;
     xcb_window_t client = window.client;
     if (client != window.frame) selectEvents(connection_, client, clientEvents);
-    asked.push_back({&window, askFacts(connection_, atoms_, client)});
-    if (window.facts.pid == 0 && haveResourceExtension_) {
-      needPid.push_back(client);
-      needPidWindows.push_back(&window);
-    }
+    Asked& question = asked.emplace_back();
+    question.window = &window;
+    if (window.facts.pid == 0 && haveResourceExtension_)
+      question.pid = askResourcePid(connection_, client);
+    question.questions = askFacts(connection_, atoms_, client);
   }
-  if (asked.empty()) return;
-  std::vector<pid_t> pids =
-      resourcePids(connection_, needPid);  // sent before the replies below are read
-
+  // Read in the order asked: an answer read out of turn costs a walk past every answer
+  // that came before it.
   for (const Asked& question : asked) {
-    question.window->known = TopLevel::Known::facts;
-    x11::readFacts(connection_, atoms_, question.questions, question.window->facts);
-  }
-  for (std::size_t i = 0; i < needPidWindows.size(); ++i) {
-    if (pids[i] > 0) needPidWindows[i]->facts.pid = pids[i];
+    TopLevel& window = *question.window;
+    const pid_t owner = question.pid ? readResourcePid(connection_, *question.pid) : 0;
+    window.known = TopLevel::Known::facts;
+    x11::readFacts(connection_, atoms_, question.questions, window.facts);
+    if (owner > 0) window.facts.pid = owner;
   }
 }
 
