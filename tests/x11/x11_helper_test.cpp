@@ -1,10 +1,15 @@
 // The real helper on the test desktop: what the host reads when real windows change.
 
+#include "helper/platform/linux/x11_connection.h"
+#include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <set>
 #include <sstream>
 
 namespace tovrin::testing {
@@ -75,6 +80,76 @@ TEST(X11Helper, SnapshotHoldsEveryChangeMadeBeforeIt) {
   EXPECT_TRUE(listed.empty()) << "minimized, moved to another desktop, destroyed";
 }
 
+TEST(X11Helper, FramesLeftBehindByDestroyedWindowsAreNotListed) {
+  HelperLines helper;
+  TestClient client;
+  const int count = 120;
+  for (int i = 0; i < count; ++i) {
+    client.map("w" + std::to_string(i) + " " + std::to_string(20 + 7 * (i % 100)) + " " +
+               std::to_string(30 + 5 * (i % 80)) + " 240 160");
+  }
+  std::vector<json> listed =
+      windowsOf(helper.request(R"({"type":"snapshot","id":1})", "snapshot"), client.pid());
+  ASSERT_EQ(listed.size(), static_cast<std::size_t>(count));
+  std::set<json> frames;  // where the window manager's frames are
+  for (const json& window : listed) frames.insert(frameOfWindow(window));
+
+  const pid_t owner = client.pid();
+  // Every window goes at once; the window manager takes its frames down in its own time.
+  client.kill();
+  json after;
+  for (int id = 2; id < 200; ++id) {
+    after = helper.request(R"({"type":"snapshot","id":)" + std::to_string(id) + "}", "snapshot");
+    if (windowsOf(after, owner).empty()) break;
+  }
+  ASSERT_TRUE(windowsOf(after, owner).empty());
+  for (const json& window : after["windows"]) {
+    EXPECT_FALSE(frames.contains(frameOfWindow(window)))
+        << "an empty frame is listed: " << window.dump();
+  }
+}
+
+TEST(X11Helper, ABogusClientListOnTheRootNeitherStallsTheHelperNorHidesRealWindows) {
+  HelperLines helper;
+  TestClient client;
+  auto real = client.map("real 100 100 300 200");
+  ASSERT_EQ(
+      widsOf(windowsOf(helper.request(R"({"type":"snapshot","id":1})", "snapshot"), client.pid())),
+      (std::vector<unsigned long>{real}));
+
+  // Any client may write the window manager's list: its own entries, then 65,536 ids of
+  // windows that do not exist.
+  auto x = platform::x11::Connection::open(std::getenv("DISPLAY"));
+  ASSERT_TRUE(x);
+  xcb_connection_t* c = x->get();
+  const char* const names[] = {"_NET_CLIENT_LIST"};
+  const xcb_atom_t clientList = platform::x11::internAtoms(c, names)[0];
+  auto saved = platform::x11::take(
+      c, xcb_get_property(c, 0, x->root(), clientList, XCB_ATOM_WINDOW, 0, 65536),
+      xcb_get_property_reply);
+  ASSERT_TRUE(saved);
+  const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(saved.get()));
+  std::vector<std::uint32_t> ids(first, first + xcb_get_property_value_length(saved.get()) / 4);
+  const std::vector<std::uint32_t> original = ids;
+  for (std::uint32_t i = 0; i < 65536; ++i) ids.push_back(0x1f000000u + i);
+  auto write = [&](const std::vector<std::uint32_t>& list) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x->root(), clientList, XCB_ATOM_WINDOW, 32,
+                        static_cast<std::uint32_t>(list.size()), list.data());
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  };
+  write(ids);
+
+  const auto start = std::chrono::steady_clock::now();
+  json after = helper.request(R"({"type":"snapshot","id":2})", "snapshot", 60.0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  write(original);
+  EXPECT_LT(seconds, 3.0) << "the snapshot took " << seconds << " s";
+  EXPECT_EQ(widsOf(windowsOf(after, client.pid())), (std::vector<unsigned long>{real}));
+  json pong = helper.request(R"({"type":"ping","id":3})", "pong");
+  EXPECT_FALSE(pong.is_null());
+}
+
 TEST(X11Helper, DisplaysListBothMonitorsWithThePrimaryAsMain) {
   HelperLines helper;
   json displays = helper.request(R"({"type":"displays","id":9})", "displays");
@@ -88,6 +163,31 @@ TEST(X11Helper, DisplaysListBothMonitorsWithThePrimaryAsMain) {
   EXPECT_EQ((std::vector<int>{right["x"], right["y"], right["w"], right["h"]}),
             (std::vector<int>{1920, 0, 1920, 1080}));
   EXPECT_NE(left["id"], right["id"]);
+}
+
+TEST(X11Helper, DisplaysAfterASilentChangeOfTheMainMonitorMarkTheNewOneMain) {
+  HelperLines helper;
+  json before = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(before["displays"].size(), 2u) << before.dump();
+  // Replacing a monitor raises no RandR event; the reply must not wait for one.
+  struct Restore {
+    ~Restore() {
+      run("xrandr --delmonitor tovrin-main >/dev/null 2>&1");
+      run("xrandr --setmonitor left 1920/508x1080/286+0+0 screen >/dev/null 2>&1");
+    }
+  } restore;
+  ASSERT_TRUE(
+      run("xrandr --delmonitor left >/dev/null 2>&1 && "
+          "xrandr --setmonitor tovrin-main 1920/508x1080/286+0+0 screen >/dev/null 2>&1"));
+
+  json after = helper.request(R"({"type":"displays","id":2})", "displays");
+  ASSERT_EQ(after["displays"].size(), 2u) << after.dump();
+  const json& main = after["displays"][0];
+  EXPECT_EQ(main["main"], true) << after.dump();
+  EXPECT_EQ(after["displays"][1]["main"], false);
+  EXPECT_NE(main["id"], before["displays"][0]["id"]) << "a monitor of another name";
+  EXPECT_EQ((std::vector<int>{main["x"], main["y"], main["w"], main["h"]}),
+            (std::vector<int>{0, 0, 1920, 1080}));
 }
 
 TEST(X11Helper, FullscreenOnOneMonitorReportsThatDisplayOnly) {
@@ -187,6 +287,22 @@ TEST(X11Helper, LaunchAndTerminationAreReportedOncePerApplication) {
     return field(l, "pid") == before.pid() && field(l, "type") != "appActivated";
   }),
             0);
+}
+
+TEST(X11Helper, AnApplicationWithAWindowOnlyOnAnotherDesktopIsKnownWhenItShowsOne) {
+  TestClient client;
+  client.map("away 100 100 300 200");
+  ASSERT_EQ(client.command("todesktop away 2"), "ok");
+  HelperLines helper;
+  ASSERT_FALSE(helper.request(R"({"type":"snapshot","id":1})", "snapshot").is_null());
+  client.map("shown 400 100 300 200");
+  ASSERT_FALSE(helper.request(R"({"type":"snapshot","id":2})", "snapshot").is_null());
+  helper.collect(0.5);
+  EXPECT_EQ(helper.count([&](const json& l) {
+    return field(l, "type") == "appLaunched" && field(l, "pid") == client.pid();
+  }),
+            0)
+      << "it was running before the helper started";
 }
 
 TEST(X11Helper, DockWindowWithStrutIsTheDock) {

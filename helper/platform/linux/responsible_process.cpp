@@ -2,6 +2,7 @@
 
 #include "helper/platform/linux/small_files.h"
 #include "helper/platform/linux/x11_connection.h"
+#include "helper/platform/linux/x11_resource_pids.h"
 
 #include <xcb/res.h>
 
@@ -57,25 +58,8 @@ std::vector<xcb_window_t> viewable(const Connection& connection,
 
 std::unordered_set<pid_t> clientPids(const Connection& connection,
                                      const std::vector<xcb_window_t>& windows) {
-  xcb_connection_t* c = connection.get();
-  std::vector<xcb_res_query_client_ids_cookie_t> cookies;
-  cookies.reserve(windows.size());
-  for (xcb_window_t window : windows) {
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    cookies.push_back(xcb_res_query_client_ids(c, 1, &spec));
-  }
-  std::unordered_set<pid_t> pids;
-  for (auto cookie : cookies) {
-    auto reply = take(c, cookie, xcb_res_query_client_ids_reply);
-    if (!reply) continue;
-    for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
-         xcb_res_client_id_value_next(&ids)) {
-      if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0) continue;
-      if (xcb_res_client_id_value_value_length(ids.data) < 1) continue;
-      pids.insert(static_cast<pid_t>(*xcb_res_client_id_value_value(ids.data)));
-    }
-  }
-  return pids;
+  const std::vector<pid_t> pids = resourcePids(connection.get(), windows);
+  return {pids.begin(), pids.end()};
 }
 
 std::unordered_set<pid_t> claimedPids(const Connection& connection,

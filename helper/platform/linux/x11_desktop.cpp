@@ -15,6 +15,8 @@ namespace {
 // A burst of events can keep refilling the queue while it is drained; the rest waits
 // for the next readiness of the descriptor.
 constexpr int maxPumpRounds = 8;
+// Any client may write the root's _NET_CLIENT_LIST; no desktop manages more windows.
+constexpr std::uint32_t maxClientListEntries = 4096;
 
 }  // namespace
 
@@ -81,6 +83,7 @@ void Desktop::connect() {
   activeDirty_ = desktopDirty_ = clientListDirty_ = wmCheckDirty_ = true;
   clients_.clear();
   clientSet_.clear();
+  unresolvedClients_ = 0;
   initialUpdate_ = true;
   monitorsDirty_ = true;
 
@@ -104,6 +107,7 @@ void Desktop::disconnect() {
   connection_.reset();
   clients_.clear();
   clientSet_.clear();
+  unresolvedClients_ = 0;
   activeWindow_ = focusWindow_ = XCB_WINDOW_NONE;
   currentDesktop_.reset();
   monitors_.clear();
@@ -194,6 +198,7 @@ void Desktop::pump(bool readSocket) {
       disconnect();
       return;
     }
+    resolveClients();
     if (changed_ || initialUpdate_) publish();
   }
   if (round == maxPumpRounds && connection_) {
@@ -242,7 +247,7 @@ void Desktop::refreshRoot() {
   auto active = ask(activeDirty_, atoms_.activeWindow, XCB_ATOM_WINDOW, 1);
   auto desktop = ask(desktopDirty_, atoms_.currentDesktop, XCB_ATOM_CARDINAL, 1);
   auto check = ask(wmCheckDirty_, atoms_.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-  auto list = ask(clientListDirty_, atoms_.clientList, XCB_ATOM_WINDOW, 65536);
+  auto list = ask(clientListDirty_, atoms_.clientList, XCB_ATOM_WINDOW, maxClientListEntries);
   if (activeDirty_) {
     activeWindow_ = cardinalProperty(c, active).value_or(XCB_WINDOW_NONE);
     activeDirty_ = false;
@@ -260,29 +265,29 @@ void Desktop::refreshRoot() {
     clientListDirty_ = false;
     std::unordered_set<xcb_window_t> now(windows.begin(), windows.end());
     std::erase_if(clients_, [&now](const auto& entry) { return !now.contains(entry.first); });
-    // Owners and classes of the newcomers, all asked at once.
-    std::vector<xcb_window_t> added;
-    for (xcb_window_t window : windows) {
-      if (!clients_.contains(window)) added.push_back(window);
-    }
-    std::vector<xcb_get_property_cookie_t> claimed, classes;
-    for (xcb_window_t window : added) {
-      claimed.push_back(xcb_get_property(c, 0, window, atoms_.wmPid, XCB_ATOM_CARDINAL, 0, 1));
-      classes.push_back(xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
-    }
-    std::vector<pid_t> pids =
-        haveResource_ ? resourcePids(c, added) : std::vector<pid_t>(added.size(), 0);
-    for (std::size_t i = 0; i < added.size(); ++i) {
-      ClientEntry entry;
-      auto claim = cardinalProperty(c, claimed[i]);
-      entry.pid =
-          pids[i] > 0 ? pids[i] : (claim && *claim <= 0x7fffffffu ? static_cast<pid_t>(*claim) : 0);
-      entry.wmClass = wmClassOf(c, classes[i]);
-      clients_[added[i]] = std::move(entry);
-    }
+    // The newcomers' owners and classes come from the mirror after its refresh.
+    for (xcb_window_t window : windows) clients_.try_emplace(window);
+    unresolvedClients_ = 0;
+    for (const auto& [window, entry] : clients_) unresolvedClients_ += entry.resolved ? 0 : 1;
     clientSet_ = std::move(now);
   }
   changed_ = true;
+}
+
+void Desktop::resolveClients() {
+  if (unresolvedClients_ == 0) return;
+  // Only windows the mirror knows: a list naming windows that do not exist costs no
+  // request, and those it names are tried again after each refresh.
+  for (auto& [window, entry] : clients_) {
+    if (entry.resolved) continue;
+    const TopLevel* top = mirror_->topLevelOf(window);
+    if (top == nullptr || top->client != window || !top->knows(TopLevel::Known::facts)) continue;
+    entry.pid = top->facts.pid;
+    entry.wmClass = top->facts.wmClass;
+    entry.resolved = true;
+    --unresolvedClients_;
+    changed_ = true;
+  }
 }
 
 pid_t Desktop::pidOfWindow(xcb_window_t window) {

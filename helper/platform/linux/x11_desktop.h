@@ -72,6 +72,7 @@ class Desktop {
   struct ClientEntry {
     pid_t pid = 0;
     std::string wmClass;
+    bool resolved = false;  // taken from the mirror once it knows the window
   };
 
   void connect();
@@ -85,6 +86,7 @@ class Desktop {
   void handle(const xcb_generic_event_t* event);
   void refreshRoot();
   void readClientList();
+  void resolveClients();
   pid_t pidOfWindow(xcb_window_t window);
   void publish();
   void displaysChanged();
@@ -110,6 +112,7 @@ class Desktop {
   std::optional<std::uint32_t> currentDesktop_;
   std::unordered_map<xcb_window_t, ClientEntry> clients_;  // _NET_CLIENT_LIST
   std::unordered_set<xcb_window_t> clientSet_;
+  std::size_t unresolvedClients_ = 0;
   bool initialUpdate_ = true;
   bool syncedThisTurn_ = false;
   bool changed_ = false;  // something an update observer may care about

@@ -24,7 +24,9 @@ Rect X11DisplaySource::displayBounds(std::uint32_t display) {
 }
 
 std::uint32_t X11DisplaySource::mainDisplayId() {
-  const std::vector<Monitor>& monitors = desktop_.monitors();
+  // Asked afresh, as the list is when a reply is built: a monitor replaced without a
+  // RandR event would otherwise leave the main display's id one reading behind.
+  const std::vector<Monitor>& monitors = desktop_.monitors(true);
   return monitors.empty() ? 0 : monitors.front().id;
 }
 
