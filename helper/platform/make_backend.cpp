@@ -1,9 +1,9 @@
 #include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/backend.h"
 #include "helper/platform/linux/pidfd_exit_watch.h"
-#include "helper/platform/linux/x11_backend.h"
-#include "helper/platform/linux/x11_connection.h"
-#include "helper/platform/linux/x11_input_backend.h"
+#include "helper/platform/x11/x11_backend.h"
+#include "helper/platform/x11/x11_connection.h"
+#include "helper/platform/x11/x11_input_backend.h"
 #include "helper/platform/none/none_backend.h"
 
 namespace tovrin::platform {

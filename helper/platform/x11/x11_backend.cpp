@@ -1,0 +1,33 @@
+#include "helper/platform/x11/x11_backend.h"
+
+#include "helper/platform/x11/x11_applications.h"
+#include "helper/platform/x11/x11_desktop.h"
+#include "helper/platform/x11/x11_display_source.h"
+#include "helper/platform/x11/x11_window_server.h"
+#include "helper/platform/x11/x11_window_source.h"
+#include "helper/platform/x11/x11_workspace_events.h"
+
+namespace tovrin::platform {
+
+void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
+                    double resyncIntervalSeconds) {
+  // Lives as long as the process, like the backend that refers to it.
+  auto* desktop = new x11::Desktop(mainLoop, displayName, resyncIntervalSeconds);
+  auto applications =
+      std::make_unique<x11::X11Applications>(*desktop, DesktopEntries::forCurrentUser());
+  auto* identify = applications.get();
+  auto workspace = std::make_unique<x11::X11WorkspaceEvents>(
+      mainLoop, [identify](pid_t pid) { return identify->runningApplication(pid); });
+  auto* events = workspace.get();
+  desktop->onUpdate([events](const x11::DesktopState& state) { events->update(state); });
+  desktop->start();
+
+  backend.name = "linux";
+  backend.windows = std::make_unique<x11::X11WindowSource>(*desktop);
+  backend.displays = std::make_unique<x11::X11DisplaySource>(*desktop);
+  backend.windowServer = std::make_unique<x11::X11WindowServer>(*desktop);
+  backend.applications = std::move(applications);
+  backend.workspace = std::move(workspace);
+}
+
+}  // namespace tovrin::platform
