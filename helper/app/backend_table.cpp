@@ -1,28 +1,80 @@
+#include "helper/app/backend_table.h"
+
 #include "helper/platform/asio/asio_dispatch.h"
-#include "helper/platform/backend.h"
-#include "helper/platform/linux/pidfd_exit_watch.h"
-#include "helper/platform/x11/x11_backend.h"
-#include "helper/platform/x11/x11_connection.h"
-#include "helper/platform/x11/x11_input_backend.h"
 #include "helper/platform/none/none_backend.h"
+#if TOVRIN_BACKEND_LINUX
+#include "helper/platform/linux/linux_services.h"
+#endif
+#if TOVRIN_BACKEND_X11
+#include "helper/platform/x11/x11_backend.h"
+#endif
 
-namespace tovrin::platform {
+namespace tovrin {
+namespace {
 
-Backend makeBackend(double resyncIntervalSeconds) {
-  Backend backend;
-  auto dispatch = std::make_unique<AsioDispatch>();
-  asio::io_context& mainLoop = dispatch->mainContext();
-  backend.parentWatch = std::make_unique<PidfdExitWatch>(mainLoop);
-  backend.dispatch = std::move(dispatch);
-  fillNoneBackend(backend);
-  // A named display gets the desktop backend even while its server does not answer
-  // yet: it connects once one does. Services the desktop does not replace stay.
-  if (std::string display = x11::displayFromEnvironment(); !display.empty()) {
-    fillX11Backend(backend, mainLoop, display, resyncIntervalSeconds);
-    // Input counting, permissions and the responsible process need a server now.
-    x11::fillX11InputServices(backend, display);
+using platform::Backend;
+using platform::BackendEntry;
+using platform::BackendStart;
+
+bool always() { return true; }
+
+// No desktop; on Linux the services that need none stay real.
+void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const BackendStart& start) {
+#if TOVRIN_BACKEND_LINUX
+  platform::fillLinuxServices(backend, start.mainLoop);
+#endif
+}
+
+// Tried from the top; the first whose probe succeeds fills the backend.
+//   x11   DISPLAY is set. The server need not answer yet: the backend connects once
+//         one does, and answers as without a desktop until then.
+//   none  always: no windows, no displays, no window server, no applications.
+constexpr BackendEntry backends[] = {
+#if TOVRIN_BACKEND_X11
+    {"x11", platform::probeX11Backend, platform::fillX11Backend},
+#endif
+    {"none", always, fillNoDesktop},
+};
+
+std::string knownNames(std::span<const BackendEntry> table) {
+  std::string names;
+  for (const BackendEntry& entry : table) {
+    if (!names.empty()) names += ", ";
+    names += entry.name;
   }
+  return names;
+}
+
+}  // namespace
+
+std::span<const BackendEntry> backendTable() { return backends; }
+
+const BackendEntry& chooseBackend(std::span<const BackendEntry> table, std::string_view requested,
+                                  std::string& diagnostic) {
+  if (!requested.empty()) {
+    for (const BackendEntry& entry : table) {
+      if (entry.name == requested) return entry;
+    }
+    diagnostic = "TOVRIN_BACKEND names no backend of this build (" + knownNames(table) +
+                 "): \"" + std::string(requested) + "\"; choosing one";
+  }
+  for (const BackendEntry& entry : table.first(table.size() - 1)) {
+    if (entry.probe()) return entry;
+  }
+  return table.back();
+}
+
+Backend makeBackend(double resyncIntervalSeconds, std::string_view requested,
+                    std::string& diagnostic) {
+  Backend backend;
+  auto dispatch = std::make_unique<platform::AsioDispatch>();
+  const BackendStart start{dispatch->mainContext(), resyncIntervalSeconds};
+  backend.dispatch = std::move(dispatch);
+  platform::fillNoneBackend(backend);
+  const BackendEntry& entry = chooseBackend(backendTable(), requested, diagnostic);
+  entry.fill(backend, start);
+  backend.name = entry.name;
   return backend;
 }
 
-}  // namespace tovrin::platform
+}  // namespace tovrin

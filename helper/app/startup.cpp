@@ -1,6 +1,9 @@
 #include "helper/app/startup.h"
 
+#include "helper/app/backend_table.h"
+
 #include "helper/apps/workspace_observer.h"
+#include "helper/input/replace_invalid_utf8.h"
 #include "helper/platform/autorelease.h"
 #include "helper/protocol/arguments.h"
 #include "helper/protocol/constants.h"
@@ -64,11 +67,17 @@ int runHelper(int argc, char** argv) {
   auto* output = new LineWriter(1);
   output->send(helloLine());
 
-  auto* backend = new platform::Backend(platform::makeBackend(settings->resyncInterval));
+  const char* requested = std::getenv("TOVRIN_BACKEND");
+  std::string backendDiagnostic;
+  auto* backend = new platform::Backend(
+      makeBackend(settings->resyncInterval, replaceInvalidUTF8(requested ? requested : ""),
+                  backendDiagnostic));
+  if (!backendDiagnostic.empty()) logDiagnostic(backendDiagnostic);
   Instances& instances = wireInstances(*settings, *output, *backend);
 
-  observeWorkspace(instances.workspace, {instances.output, instances.clock, instances.apps,
-                                         instances.frontmost, instances.fullscreen});
+  observeWorkspace(instances.workspace,
+                   {instances.output, instances.clock, instances.apps, instances.frontmost,
+                    [&fullscreen = instances.fullscreen] { fullscreen.checkSoon(); }});
 
   instances.displayCache.observeReconfiguration();
 
