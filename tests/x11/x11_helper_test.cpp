@@ -203,5 +203,14 @@ TEST(X11Helper, DockWindowWithStrutIsTheDock) {
   EXPECT_EQ(listed[0]["layer"], 20);
 }
 
+// The desktop is there, but the backend named in the environment is the one used.
+TEST(X11Helper, NamedNoDesktopBackendLeavesTheDisplayAlone) {
+  HelperOptions options;
+  options.environment = {"TOVRIN_BACKEND=none"};
+  HelperLines helper(std::move(options));
+  json reply = helper.request(R"({"type":"snapshot","id":3})", "error");
+  EXPECT_EQ(reply["message"], "window list unavailable");
+}
+
 }  // namespace
 }  // namespace tovrin::testing
