@@ -16,10 +16,10 @@ namespace tovrin {
 void quit(Instances& instances) {
   // Replies to the lines before "quit" leave now, not after the waits below.
   flushHeldLines();
-  // 1. Input counting off, synchronously on the input queue: the timer is cancelled and
+  // Input counting off, synchronously on the input queue: the timer is cancelled and
   // the activity ended before the process ends.
   instances.inputPoller.get().setCounting(false);
-  // 2-4. Icon changes already queued finish first, but hold the exit no longer than
+  // Then icon changes already queued finish, but hold the exit no longer than
   // iconQuitGraceSeconds: awaitQueuedWork on the icon queue, whatever it returns.
   awaitQueuedWork(instances.appIcon.iconQueue(), iconQuitGraceSeconds);
   std::exit(0);
