@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source under ROOT includes a helper folder its own folder may not:
 #   cmake -DROOT=<helper dir> -DRULES=<file of "folder=allowed,allowed" lines> -P check-layers.cmake
-# A folder without a rule may include nothing of the others.
+# A folder without a rule may include nothing of the others; "folder=*" is not checked
+# (a backend this build leaves out). The last rule for a folder wins.
 file(STRINGS ${RULES} rule_lines)
 foreach(line ${rule_lines})
   string(REPLACE "=" ";" parts "${line}")
@@ -16,6 +17,9 @@ set(faults "")
 foreach(source ${sources})
   get_filename_component(folder ${source} DIRECTORY)
   string(REPLACE "/" "_" key "${folder}")
+  if("${allowed_${key}}" STREQUAL "*")
+    continue()
+  endif()
   file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"helper/")
   foreach(include ${includes})
     string(REGEX REPLACE "^#include \"helper/(.*)/[^/]*\".*$" "\\1" target "${include}")
