@@ -175,7 +175,7 @@ TEST_F(X11Backend, SpaceMapMarksTheMonitorAFullscreenWindowCoversAndDockIsThePan
   auto functions = server.open();
   ASSERT_TRUE(functions);
   ASSERT_TRUE(functions->copyManagedDisplaySpaces && functions->getDockRectWithReason);
-  EXPECT_FALSE(functions->isScreenWatcherPresent());
+  EXPECT_FALSE(functions->isScreenWatcherPresent) << "no screen watcher: left unbound";
   displays.activeDisplayList({});
   std::uint32_t ids[2] = {};
   displays.activeDisplayList(ids);

@@ -5,7 +5,6 @@
 namespace tovrin::platform::x11 {
 namespace {
 
-constexpr std::int64_t fullscreenSpace = 4;
 constexpr std::uint32_t everyDesktop = 0xffffffffu;
 
 bool covers(const Rect& outer, const Rect& inner) {
@@ -32,7 +31,7 @@ std::optional<std::vector<SpaceRecord>> spacesOf(Desktop& desktop) {
   std::vector<bool> decided(monitors.size(), false);
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     spaces[i].displayIdentifier = monitors[i].uuid;
-    spaces[i].currentSpaceType = 0;
+    spaces[i].currentSpaceType = ordinarySpaceType;
   }
   // The frontmost ordinary window on a monitor decides it: a fullscreen window there
   // that another window has come in front of no longer fills the display.
@@ -45,7 +44,7 @@ std::optional<std::vector<SpaceRecord>> spacesOf(Desktop& desktop) {
       decided[i] = true;
       if (window.facts.fullscreen && !window.facts.hidden && onDesktop(window, current) &&
           covers(frame, monitors[i].bounds)) {
-        spaces[i].currentSpaceType = fullscreenSpace;
+        spaces[i].currentSpaceType = fullscreenSpaceType;
       }
     }
   });
@@ -67,7 +66,7 @@ std::optional<WindowServerFunctions> X11WindowServer::open() {
   // There is one connection; its id carries no meaning here.
   functions.mainConnectionID = [] { return std::int32_t{1}; };
   functions.copyManagedDisplaySpaces = [desktop](std::int32_t) { return spacesOf(*desktop); };
-  functions.isScreenWatcherPresent = [] { return false; };
+  // No screen watcher to ask about: isScreenWatcherPresent stays unbound.
   functions.getDockRectWithReason = [desktop](std::int32_t, Rect* rect,
                                               std::int32_t* reason) -> std::int32_t {
     if (reason != nullptr) *reason = 0;
