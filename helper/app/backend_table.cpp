@@ -16,7 +16,9 @@ using platform::Backend;
 using platform::BackendEntry;
 using platform::BackendStart;
 
-bool always() { return true; }
+bool always() {
+  return true;
+}
 
 // No desktop; on Linux the services that need none stay real.
 void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const BackendStart& start) {
@@ -47,7 +49,9 @@ std::string knownNames(std::span<const BackendEntry> table) {
 
 }  // namespace
 
-std::span<const BackendEntry> backendTable() { return backends; }
+std::span<const BackendEntry> backendTable() {
+  return backends;
+}
 
 const BackendEntry& chooseBackend(std::span<const BackendEntry> table, std::string_view requested,
                                   std::string& diagnostic) {
@@ -55,8 +59,8 @@ const BackendEntry& chooseBackend(std::span<const BackendEntry> table, std::stri
     for (const BackendEntry& entry : table) {
       if (entry.name == requested) return entry;
     }
-    diagnostic = "TOVRIN_BACKEND names no backend of this build (" + knownNames(table) +
-                 "): \"" + std::string(requested) + "\"; choosing one";
+    diagnostic = "TOVRIN_BACKEND names no backend of this build (" + knownNames(table) + "): \"" +
+                 std::string(requested) + "\"; choosing one";
   }
   for (const BackendEntry& entry : table.first(table.size() - 1)) {
     if (entry.probe()) return entry;

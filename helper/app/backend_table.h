@@ -15,8 +15,7 @@ std::span<const platform::BackendEntry> backendTable();
 // The entry named `requested` when there is one; otherwise the first whose probe
 // succeeds, or the last. A `requested` name the table lacks also sets `diagnostic`.
 const platform::BackendEntry& chooseBackend(std::span<const platform::BackendEntry> table,
-                                            std::string_view requested,
-                                            std::string& diagnostic);
+                                            std::string_view requested, std::string& diagnostic);
 
 // The dispatch, the no-desktop answers, then the chosen backend's services. `requested`
 // is TOVRIN_BACKEND from the environment, or empty for the automatic choice.

@@ -15,7 +15,8 @@ PollerServices fullscreenPollerServices(LineSink& output, const platform::Clock&
       .apps = apps,
       .dockFrame =
           [&dockFrame, &skyLight, &clock] {
-            return dockFrame.current(clock.monotonicNow(), [&skyLight] { return skyLight.dockRect(); });
+            return dockFrame.current(clock.monotonicNow(),
+                                     [&skyLight] { return skyLight.dockRect(); });
           },
       .afterSnapshot =
           [&fullscreen](const std::vector<WindowEntry>& windows) {

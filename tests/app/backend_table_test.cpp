@@ -89,8 +89,12 @@ HelperOptions withEnvironment(std::vector<std::string> environment) {
   return options;
 }
 
-std::string ping(int id) { return R"({"type":"ping","id":)" + std::to_string(id) + "}\n"; }
-std::string pong(int id) { return R"({"type":"pong","id":)" + std::to_string(id) + "}"; }
+std::string ping(int id) {
+  return R"({"type":"ping","id":)" + std::to_string(id) + "}\n";
+}
+std::string pong(int id) {
+  return R"({"type":"pong","id":)" + std::to_string(id) + "}";
+}
 
 TEST(BackendChoice, UnknownBackendIsOneStartupDiagnosticAndTheHelperRuns) {
   HelperProcess helper(withEnvironment({"DISPLAY=", "TOVRIN_BACKEND=bogus\xff"}));
@@ -111,9 +115,8 @@ TEST(BackendChoice, UnknownBackendIsOneStartupDiagnosticAndTheHelperRuns) {
 TEST(BackendChoice, NamedBackendStartsQuietly) {
   HelperProcess helper(withEnvironment({"DISPLAY=", "TOVRIN_BACKEND=none"}));
   EXPECT_EQ(helper.readLine(), helloFor(helper.pid()));
-  helper.write(R"({"type":"snapshot","id":2})" "\n");
-  EXPECT_EQ(helper.readReply(),
-            R"({"type":"error","id":2,"message":"window list unavailable"})");
+  helper.write("{\"type\":\"snapshot\",\"id\":2}\n");
+  EXPECT_EQ(helper.readReply(), R"({"type":"error","id":2,"message":"window list unavailable"})");
   helper.closeStdin();
   EXPECT_EQ(helper.readStderr(), "");
   EXPECT_EQ(helper.waitForExit(), 0);
