@@ -10,14 +10,9 @@
 #include "helper/platform/x11/x11_window_source.h"
 #include "helper/platform/x11/x11_workspace_events.h"
 
-#include <asio/io_context.hpp>
-
-#include <string>
-
 namespace tovrin::platform {
-namespace {
 
-void fillX11Desktop(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
+void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
                     double resyncIntervalSeconds) {
   // Lives as long as the process, like the backend that refers to it.
   auto* desktop = new x11::Desktop(mainLoop, displayName, resyncIntervalSeconds);
@@ -37,14 +32,12 @@ void fillX11Desktop(Backend& backend, asio::io_context& mainLoop, const std::str
   backend.workspace = std::move(workspace);
 }
 
-}  // namespace
-
 bool probeX11Backend() { return !x11::displayFromEnvironment().empty(); }
 
 void fillX11Backend(Backend& backend, const BackendStart& start) {
   const std::string display = x11::displayFromEnvironment();
   fillLinuxServices(backend, start.mainLoop);
-  fillX11Desktop(backend, start.mainLoop, display, start.resyncIntervalSeconds);
+  fillX11Backend(backend, start.mainLoop, display, start.resyncIntervalSeconds);
   // Input counting, permissions and the responsible process need a server now.
   x11::fillX11InputServices(backend, display);
 }

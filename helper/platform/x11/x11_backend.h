@@ -5,15 +5,20 @@
 
 #include "helper/platform/backend.h"
 
+#include <asio/io_context.hpp>
+#include <string>
 
 namespace tovrin::platform {
 
-// True when DISPLAY names a display; its server is not asked.
-bool probeX11Backend();
+// Fills the desktop services of `backend` for the display `displayName` (dispatch and
+// parent watch are left alone). Works, answering as without a desktop, while no server
+// answers on that display, and connects once one does.
+void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
+                    double resyncIntervalSeconds);
 
-// Fills the services of `backend` for the display DISPLAY names. Works, answering as
-// without a desktop, while no server answers on that display, and connects once one
-// does; input counting, permissions and the responsible process need a server at once.
+// The backend table's entry: true when DISPLAY names a display (its server is not
+// asked), and the fill for that display with everything above.
+bool probeX11Backend();
 void fillX11Backend(Backend& backend, const BackendStart& start);
 
 }  // namespace tovrin::platform
