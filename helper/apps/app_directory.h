@@ -31,8 +31,8 @@ class AppDirectory {
   // keeps only the owners of these windows (anything with a `pid`).
   template <typename Window>
   void prune(const std::vector<Window>& windows) {
-    const auto limit = std::max<std::size_t>(static_cast<std::size_t>(appCacheMinimumEntries),
-                                             2 * windows.size());
+    const auto limit =
+        std::max<std::size_t>(static_cast<std::size_t>(appCacheMinimumEntries), 2 * windows.size());
     if (cache_.size() <= limit) return;
 
     std::unordered_set<std::int32_t> owners;

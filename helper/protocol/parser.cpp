@@ -117,7 +117,9 @@ ParsedLine readAppIcon(const CommandLine& line) {
   return *command;
 }
 
-ParsedLine readQuit(const CommandLine&) { return Command{commands::Quit{}}; }
+ParsedLine readQuit(const CommandLine&) {
+  return Command{commands::Quit{}};
+}
 
 // One row per command: its type, whether it needs an integer "id", and how its members
 // become the command or the error it deserves. A member a command reads must also be

@@ -5,9 +5,9 @@
 
 #include "helper/apps/app_directory.h"
 #include "helper/platform/clock.h"
+#include "helper/platform/geometry.h"
 #include "helper/platform/queues.h"
 #include "helper/platform/window_source.h"
-#include "helper/platform/geometry.h"
 #include "helper/protocol/line_writer.h"
 #include "helper/windows/window_entry.h"
 

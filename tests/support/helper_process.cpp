@@ -224,7 +224,7 @@ std::optional<std::string> HelperProcess::readReply(double timeoutSeconds) {
 }
 
 std::optional<std::string> HelperProcess::readReplyOfType(std::string_view type,
-                                                         double timeoutSeconds) {
+                                                          double timeoutSeconds) {
   const std::string head = "{\"type\":\"" + std::string(type) + "\"";
   return readUntil([&head](std::string_view line) { return line.starts_with(head); },
                    timeoutSeconds);
@@ -245,8 +245,7 @@ bool HelperProcess::roundTrip(std::int64_t id, std::vector<std::string>* before,
                               double timeoutSeconds) {
   write(pingLine(id) + "\n");
   const std::string pong = pongLine(id);
-  return readUntil([&pong](std::string_view line) { return line == pong; }, timeoutSeconds,
-                   before)
+  return readUntil([&pong](std::string_view line) { return line == pong; }, timeoutSeconds, before)
       .has_value();
 }
 

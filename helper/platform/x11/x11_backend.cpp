@@ -32,7 +32,9 @@ void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::str
   backend.workspace = std::move(workspace);
 }
 
-bool probeX11Backend() { return !x11::displayFromEnvironment().empty(); }
+bool probeX11Backend() {
+  return !x11::displayFromEnvironment().empty();
+}
 
 void fillX11Backend(Backend& backend, const BackendStart& start) {
   const std::string display = x11::displayFromEnvironment();
