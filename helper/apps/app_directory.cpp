@@ -27,15 +27,4 @@ void AppDirectory::invalidate(std::int32_t pid) {
   cache_.erase(pid);
 }
 
-void AppDirectory::prune(const std::vector<WindowEntry>& windows) {
-  const auto limit =
-      std::max<std::size_t>(static_cast<std::size_t>(appCacheMinimumEntries), 2 * windows.size());
-  if (cache_.size() <= limit) return;
-
-  std::unordered_set<std::int32_t> owners;
-  owners.reserve(windows.size());
-  for (const auto& window : windows) owners.insert(window.pid);
-  std::erase_if(cache_, [&](const auto& entry) { return !owners.contains(entry.first); });
-}
-
 }  // namespace tovrin

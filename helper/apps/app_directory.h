@@ -5,11 +5,12 @@
 #include "helper/apps/app_identity.h"
 #include "helper/platform/applications.h"
 #include "helper/protocol/constants.h"
-#include "helper/windows/window_entry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tovrin {
@@ -27,8 +28,18 @@ class AppDirectory {
   void invalidate(std::int32_t pid);
 
   // Once the cache holds more than max(appCacheMinimumEntries, 2 × windows) entries,
-  // keeps only the owners of these windows.
-  void prune(const std::vector<WindowEntry>& windows);
+  // keeps only the owners of these windows (anything with a `pid`).
+  template <typename Window>
+  void prune(const std::vector<Window>& windows) {
+    const auto limit =
+        std::max<std::size_t>(static_cast<std::size_t>(appCacheMinimumEntries), 2 * windows.size());
+    if (cache_.size() <= limit) return;
+
+    std::unordered_set<std::int32_t> owners;
+    owners.reserve(windows.size());
+    for (const auto& window : windows) owners.insert(window.pid);
+    std::erase_if(cache_, [&](const auto& entry) { return !owners.contains(entry.first); });
+  }
 
   std::size_t size() const { return cache_.size(); }
   bool contains(std::int32_t pid) const { return cache_.contains(pid); }

@@ -1,16 +1,16 @@
 #pragma once
 // Workspace notifications turned into event lines, keeping the identity cache and the
-// frontmost tracker current and asking the fullscreen monitor for a check where the
+// frontmost tracker current and asking for a fullscreen check where the
 // front application or the space may have changed. Main queue only.
 
 #include "helper/apps/app_directory.h"
 #include "helper/apps/frontmost_tracker.h"
-#include "helper/fullscreen/fullscreen_monitor.h"
 #include "helper/platform/applications.h"
 #include "helper/platform/clock.h"
 #include "helper/platform/workspace_events.h"
 #include "helper/protocol/line_writer.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +23,8 @@ struct WorkspaceServices {
   const platform::Clock& clock;
   AppDirectory& apps;
   FrontmostTracker& frontmost;
-  FullscreenMonitor& fullscreen;
+  // Asks for a fullscreen check soon: the frontmost application or the space changed.
+  std::function<void()> checkFullscreenSoon;
 };
 
 // {"type":…,"bundleId":…,"pid":…,"appName":…,"ts":…}

@@ -69,13 +69,13 @@ std::optional<std::string> displayUUID(platform::DisplaySource& source, std::uin
 void fullscreenSpaceDisplayIds(std::span<const DisplayEntry> displays, const SpaceTypes& spaceTypes,
                                const UUIDLookup& uuidOf, std::vector<std::uint32_t>& into) {
   into.clear();
-  const auto main = spaceTypes.find(std::string_view("Main"));
-  const bool mainIsFullscreen = main != spaceTypes.end() && main->second == fullscreenSpaceType;
+  const auto main = spaceTypes.find(platform::mainDisplayIdentifier);
+  const bool mainIsFullscreen = main != spaceTypes.end() && main->second == platform::fullscreenSpaceType;
   for (const DisplayEntry& display : displays) {
     bool fullscreen = mainIsFullscreen;
     if (std::optional<std::string_view> uuid = uuidOf(display.id)) {
       if (auto own = spaceTypes.find(*uuid); own != spaceTypes.end()) {
-        fullscreen = own->second == fullscreenSpaceType;
+        fullscreen = own->second == platform::fullscreenSpaceType;
       }
     }
     if (fullscreen) into.push_back(display.id);

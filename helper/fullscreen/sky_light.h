@@ -16,8 +16,9 @@
 
 namespace tovrin {
 
-// Display identifier (a display UUID, or "Main") to the type of its current space.
-using SpaceTypes = std::map<std::string, std::int64_t, std::less<>>;
+// Display identifier (a display UUID, or platform::mainDisplayIdentifier) to the type of
+// its current space.
+using SpaceTypes = std::map<std::string, platform::SpaceType, std::less<>>;
 
 // A space-type map kept between readings: its nodes and their strings are reused, so
 // reading the same displays again allocates nothing of ours.

@@ -19,10 +19,14 @@
 #include <memory>
 #include <string>
 
+namespace asio {
+class io_context;
+}
+
 namespace tovrin::platform {
 
 struct Backend {
-  std::string name;  // "linux" or "none"
+  std::string name;  // the name of the backend table's entry that filled it
   std::unique_ptr<Dispatch> dispatch;
   std::unique_ptr<ProcessExitWatch> parentWatch;
   std::unique_ptr<WindowSource> windows;
@@ -40,9 +44,20 @@ struct Backend {
   std::unique_ptr<DistributedNotifications> notifications;
 };
 
-// The desktop backend when a display is named (DISPLAY), else the one that answers as
-// the failure rows say (no window list, no displays, no library, no application).
-// The desktop backend retries a lost or absent server every `resyncIntervalSeconds`.
-Backend makeBackend(double resyncIntervalSeconds = 5.0);
+// What a backend's fill function is handed at start.
+struct BackendStart {
+  asio::io_context& mainLoop;  // the main queue's loop, for the backend's own sources
+  // A desktop backend retries a lost or absent server this often.
+  double resyncIntervalSeconds = 5.0;
+};
+
+// One entry of the backend table. `probe` is cheap and never blocks beyond a short
+// bounded connect; `fill` replaces the services the backend has in a `Backend` that
+// already holds the no-desktop answers and the dispatch.
+struct BackendEntry {
+  const char* name;
+  bool (*probe)();
+  void (*fill)(Backend& backend, const BackendStart& start);
+};
 
 }  // namespace tovrin::platform

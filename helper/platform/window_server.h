@@ -8,16 +8,27 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovrin::platform {
+
+// The type of a display's current space, as the window server reports it. Only a
+// fullscreen space is told apart from the rest.
+using SpaceType = std::int64_t;
+inline constexpr SpaceType ordinarySpaceType = 0;
+inline constexpr SpaceType fullscreenSpaceType = 4;
+
+// The display identifier of the space that stands for every display without an entry of
+// its own (or without a UUID).
+inline constexpr std::string_view mainDisplayIdentifier = "Main";
 
 // One element of the managed display spaces array.
 struct SpaceRecord {
   bool isDictionary = true;
   std::optional<std::string> displayIdentifier;  // absent when missing or not a string
   bool hasCurrentSpace = true;                   // "Current Space" present and a dictionary
-  std::optional<std::int64_t> currentSpaceType;  // absent when missing or not an integer
+  std::optional<SpaceType> currentSpaceType;     // absent when missing or not an integer
 };
 
 struct WindowServerFunctions {

@@ -16,7 +16,6 @@ inline constexpr std::uint32_t maxPlausibleCountDelta = 16777216;  // 2^24
 inline constexpr std::uint32_t parentGoneExitGraceSeconds = 2;
 inline constexpr std::int32_t stdoutFullPollMs = 1000;
 inline constexpr std::int64_t appCacheMinimumEntries = 64;
-inline constexpr std::int64_t fullscreenSpaceType = 4;
 inline constexpr double iconQuitGraceSeconds = 2.0;
 inline constexpr std::string_view dockTileDefaults = "com.tovrin.desktop.docktile";
 

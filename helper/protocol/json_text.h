@@ -26,7 +26,7 @@ class JSONObject {
   explicit JSONObject(std::size_t capacity = 160);
 
   JSONObject& string(std::string_view key, std::optional<std::string_view> value);
-  // `int` and `bool` are the names of these members in the line rules; they are C++
+  // `int` and `bool` would be the natural names of these members; they are C++
   // keywords, hence integer and boolean.
   JSONObject& integer(std::string_view key, std::optional<std::int64_t> value);
   JSONObject& number(std::string_view key, double value);

@@ -78,53 +78,72 @@ std::optional<Command> readSetAppIcon(std::int64_t id, const CommandMembers& obj
 
 enum class IdRule { required, optional };
 
+// A known command's line: `id` is present whenever its row requires one.
+struct CommandLine {
+  std::string_view type;
+  std::optional<std::int64_t> id;
+  const CommandMembers& object;
+
+  InvalidLine invalidArguments() const { return {id, shownType(type) + ": invalid arguments"}; }
+};
+
+// The commands that carry nothing but their id.
+template <typename T>
+ParsedLine readIdOnly(const CommandLine& line) {
+  return Command{T{*line.id}};
+}
+
+ParsedLine readSetPollRate(const CommandLine& line) {
+  std::optional<double> hz = jsonNumber(member(line.object, "hz"));
+  if (!hz || *hz < 0) return InvalidLine{line.id, "setPollRate: \"hz\" must be a number >= 0"};
+  return Command{commands::SetPollRate{*hz}};
+}
+
+ParsedLine readAppInfo(const CommandLine& line) {
+  std::optional<std::int64_t> pid = jsonInteger(member(line.object, "pid"));
+  if (!pid || *pid < 1 || *pid > 2147483647) return line.invalidArguments();
+  return Command{commands::AppInfo{*line.id, static_cast<std::int32_t>(*pid)}};
+}
+
+ParsedLine readSetInputCounting(const CommandLine& line) {
+  std::optional<bool> on = jsonBool(member(line.object, "on"));
+  if (!on) return InvalidLine{line.id, "setInputCounting: \"on\" must be true or false"};
+  return Command{commands::SetInputCounting{*on}};
+}
+
+ParsedLine readAppIcon(const CommandLine& line) {
+  std::optional<Command> command = readSetAppIcon(*line.id, line.object);
+  if (!command) return line.invalidArguments();
+  return *command;
+}
+
+ParsedLine readQuit(const CommandLine&) {
+  return Command{commands::Quit{}};
+}
+
+// One row per command: its type, whether it needs an integer "id", and how its members
+// become the command or the error it deserves. A member a command reads must also be
+// one that CommandMembers keeps.
 struct CommandRow {
   std::string_view type;
   IdRule idRule;
+  ParsedLine (*read)(const CommandLine& line);
 };
 
 constexpr CommandRow commandRows[] = {
-    {"snapshot", IdRule::required},    {"setPollRate", IdRule::optional},
-    {"ping", IdRule::required},        {"displays", IdRule::required},
-    {"frontmost", IdRule::required},   {"appInfo", IdRule::required},
-    {"inputAccess", IdRule::required}, {"setInputCounting", IdRule::optional},
-    {"diag", IdRule::required},        {"fullscreenState", IdRule::required},
-    {"setAppIcon", IdRule::required},  {"quit", IdRule::optional},
+    {"snapshot", IdRule::required, readIdOnly<commands::Snapshot>},
+    {"setPollRate", IdRule::optional, readSetPollRate},
+    {"ping", IdRule::required, readIdOnly<commands::Ping>},
+    {"displays", IdRule::required, readIdOnly<commands::Displays>},
+    {"frontmost", IdRule::required, readIdOnly<commands::Frontmost>},
+    {"appInfo", IdRule::required, readAppInfo},
+    {"inputAccess", IdRule::required, readIdOnly<commands::InputAccess>},
+    {"setInputCounting", IdRule::optional, readSetInputCounting},
+    {"diag", IdRule::required, readIdOnly<commands::Diag>},
+    {"fullscreenState", IdRule::required, readIdOnly<commands::FullscreenState>},
+    {"setAppIcon", IdRule::required, readAppIcon},
+    {"quit", IdRule::optional, readQuit},
 };
-
-// Reads the members of a known command; `id` is present whenever the row requires it.
-ParsedLine readCommand(std::string_view type, std::optional<std::int64_t> id,
-                       const CommandMembers& object) {
-  auto invalidArguments = [&] { return InvalidLine{id, shownType(type) + ": invalid arguments"}; };
-  if (type == "snapshot") return Command{commands::Snapshot{*id}};
-  if (type == "setPollRate") {
-    std::optional<double> hz = jsonNumber(member(object, "hz"));
-    if (!hz || *hz < 0) return InvalidLine{id, "setPollRate: \"hz\" must be a number >= 0"};
-    return Command{commands::SetPollRate{*hz}};
-  }
-  if (type == "ping") return Command{commands::Ping{*id}};
-  if (type == "displays") return Command{commands::Displays{*id}};
-  if (type == "frontmost") return Command{commands::Frontmost{*id}};
-  if (type == "appInfo") {
-    std::optional<std::int64_t> pid = jsonInteger(member(object, "pid"));
-    if (!pid || *pid < 1 || *pid > 2147483647) return invalidArguments();
-    return Command{commands::AppInfo{*id, static_cast<std::int32_t>(*pid)}};
-  }
-  if (type == "inputAccess") return Command{commands::InputAccess{*id}};
-  if (type == "setInputCounting") {
-    std::optional<bool> on = jsonBool(member(object, "on"));
-    if (!on) return InvalidLine{id, "setInputCounting: \"on\" must be true or false"};
-    return Command{commands::SetInputCounting{*on}};
-  }
-  if (type == "diag") return Command{commands::Diag{*id}};
-  if (type == "fullscreenState") return Command{commands::FullscreenState{*id}};
-  if (type == "setAppIcon") {
-    std::optional<Command> command = readSetAppIcon(*id, object);
-    if (!command) return invalidArguments();
-    return *command;
-  }
-  return Command{commands::Quit{}};
-}
 
 }  // namespace
 
@@ -145,7 +164,7 @@ ParsedLine parseCommand(std::string_view line) {
     if (row.idRule == IdRule::required && !id) {
       return InvalidLine{std::nullopt, shownType(type) + ": missing or non-integer \"id\""};
     }
-    return readCommand(type, id, object);
+    return row.read({type, id, object});
   }
   return InvalidLine{id, "unknown command type \"" + shownType(type) + "\""};
 }

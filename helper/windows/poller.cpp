@@ -26,12 +26,11 @@ Poller::~Poller() {
 std::optional<std::vector<WindowEntry>> Poller::sendSnapshot(std::optional<std::int64_t> id) {
   std::optional<std::vector<WindowEntry>> windows = readWindowList(services_.windowSource);
   if (!windows) return std::nullopt;
-  const std::optional<Rect> dock = services_.dockFrame.current(
-      services_.clock.monotonicNow(), [this] { return services_.skyLight.dockRect(); });
+  const std::optional<Rect> dock = services_.dockFrame();
   services_.output.send(
       snapshotLine(id, *windows, dock, services_.apps, services_.clock.unixNow()));
   // Any fullscreen or capture line follows the snapshot line.
-  services_.fullscreen.check(&*windows, false);
+  services_.afterSnapshot(*windows);
   return windows;
 }
 
@@ -63,7 +62,7 @@ void Poller::setRate(double requested) {
     });
     timer_->schedule(0, interval, pollLeeway(hz_));
   }
-  services_.fullscreen.updateIdleTimer(hz_);
+  services_.rateChanged(hz_);
 }
 
 }  // namespace tovrin

@@ -1,18 +1,19 @@
 #pragma once
 // Snapshots on request and pushed at the host's chosen rate, each followed by the
-// fullscreen and screen-capture check with the same window list. Main queue only.
+// fullscreen and screen-capture check with the same window list (`afterSnapshot`).
+// Main queue only.
 
 #include "helper/apps/app_directory.h"
-#include "helper/fullscreen/dock_frame_cache.h"
-#include "helper/fullscreen/fullscreen_monitor.h"
-#include "helper/fullscreen/sky_light.h"
 #include "helper/platform/clock.h"
+#include "helper/platform/geometry.h"
 #include "helper/platform/queues.h"
 #include "helper/platform/window_source.h"
 #include "helper/protocol/line_writer.h"
+#include "helper/windows/window_entry.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,9 +26,12 @@ struct PollerServices {
   platform::Queue& mainQueue;
   platform::WindowSource& windowSource;
   AppDirectory& apps;
-  DockFrameCache& dockFrame;
-  SkyLight& skyLight;
-  FullscreenMonitor& fullscreen;
+  // The Dock's frame for the snapshot line, or nothing.
+  std::function<std::optional<Rect>()> dockFrame;
+  // Runs after each snapshot line with the same window list.
+  std::function<void(const std::vector<WindowEntry>& windows)> afterSnapshot;
+  // Told each new push rate (0: stopped).
+  std::function<void(double hz)> rateChanged;
 };
 
 // A positive request clamped into [minPollHz, maxPollHz]; anything else is 0 (stop).

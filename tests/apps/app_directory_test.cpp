@@ -1,5 +1,6 @@
 #include "helper/apps/app_directory.h"
 
+#include "helper/windows/window_entry.h"
 #include "tests/fakes/fake_applications.h"
 
 #include <gtest/gtest.h>

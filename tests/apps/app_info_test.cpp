@@ -19,41 +19,16 @@ TEST(AppInfoLine, WritesEveryMemberInOrder) {
             R"({"type":"appInfo","id":-9,"pid":-1,"bundleId":null,"appName":"Unbundled"})");
 }
 
-// The next line of that type; unsolicited events (the start-up fullscreen and
-// screen-capture lines) may come before it.
-std::optional<std::string> readReply(HelperProcess& helper, std::string_view type) {
-  const std::string prefix = "{\"type\":\"" + std::string(type) + "\"";
-  for (int i = 0; i < 10; ++i) {
-    auto line = helper.readLine();
-    if (!line || line->starts_with(prefix)) return line;
-  }
-  return std::nullopt;
-}
-
 // Without a desktop the helper finds no application for any process.
-class AppInfoWithoutDesktop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* display = std::getenv("DISPLAY")) saved_ = display;
-    ::unsetenv("DISPLAY");
-  }
-  void TearDown() override {
-    if (saved_) ::setenv("DISPLAY", saved_->c_str(), 1);
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-TEST_F(AppInfoWithoutDesktop, AnswersForAPidWithoutApplication) {
-  HelperProcess helper;
+TEST(AppInfoWithoutDesktop, AnswersForAPidWithoutApplication) {
+  HelperProcess helper(withoutDesktop());
   ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
   helper.write("{\"type\":\"appInfo\",\"id\":4,\"pid\":999999}\n");
-  EXPECT_EQ(readReply(helper, "appInfo"),
+  EXPECT_EQ(helper.readReplyOfType("appInfo"),
             R"({"type":"appInfo","id":4,"pid":999999,"bundleId":null,"appName":null})");
   // Asked again, it is looked up again and answered the same way.
   helper.write("{\"type\":\"appInfo\",\"id\":5,\"pid\":999999}\n");
-  EXPECT_EQ(readReply(helper, "appInfo"),
+  EXPECT_EQ(helper.readReplyOfType("appInfo"),
             R"({"type":"appInfo","id":5,"pid":999999,"bundleId":null,"appName":null})");
   helper.closeStdin();
   EXPECT_EQ(helper.waitForExit(), 0);

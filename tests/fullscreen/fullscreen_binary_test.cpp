@@ -1,5 +1,5 @@
-// The helper as the host sees it, on the backend that answers as the failure rows say:
-// no window list, no displays, no window-server library, no application.
+// The helper as the host sees it, on the no-desktop backend: no window list, no
+// displays, no window-server library, no application.
 
 #include "tests/support/helper_process.h"
 

@@ -1,5 +1,5 @@
-// Changing the icon against scripted platform answers: each failure row, what is left
-// alone after it, and the queue the changes run on.
+// Changing the icon against scripted platform answers: each way a change can fail, what
+// is left alone after it, and the queue the changes run on.
 
 #include "helper/icon/app_icon_changes.h"
 #include "tests/fakes/fake_process_info.h"

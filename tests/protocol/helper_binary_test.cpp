@@ -64,13 +64,10 @@ void sleepMs(int ms) {
 Lines converse(HelperProcess& helper, const std::string& input) {
   static long marker = 900000;
   ++marker;
-  helper.write(input + ping(marker));
+  helper.write(input);
   Lines lines;
-  while (auto line = helper.readReply()) {
-    if (*line == pong(marker)) return lines;
-    lines.push_back(*line);
-  }
-  ADD_FAILURE() << "no answer to the marker ping";
+  if (!helper.roundTrip(marker, &lines)) ADD_FAILURE() << "no answer to the marker ping";
+  std::erase_if(lines, [](const std::string& line) { return isEventLine(line); });
   return lines;
 }
 

@@ -54,7 +54,7 @@ TEST(ParseCommand, EveryCommandWithItsMembers) {
   for (const auto& c : cases) EXPECT_EQ(parseCommand(c.line), c.expected) << c.line;
 }
 
-TEST(ParseCommand, EveryErrorOfTheTableWithItsId) {
+TEST(ParseCommand, EveryParseErrorWithItsId) {
   const std::string pingId = "ping: missing or non-integer \"id\"";
   const std::string hz = "setPollRate: \"hz\" must be a number >= 0";
   const std::string on = "setInputCounting: \"on\" must be true or false";

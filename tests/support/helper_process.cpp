@@ -223,6 +223,32 @@ std::optional<std::string> HelperProcess::readReply(double timeoutSeconds) {
   return std::nullopt;
 }
 
+std::optional<std::string> HelperProcess::readReplyOfType(std::string_view type,
+                                                          double timeoutSeconds) {
+  const std::string head = "{\"type\":\"" + std::string(type) + "\"";
+  return readUntil([&head](std::string_view line) { return line.starts_with(head); },
+                   timeoutSeconds);
+}
+
+std::optional<std::string> HelperProcess::readUntil(
+    const std::function<bool(std::string_view line)>& wanted, double timeoutSeconds,
+    std::vector<std::string>* skipped) {
+  auto deadline = deadlineAfter(timeoutSeconds);
+  while (auto line = readLine(remainingMs(deadline) / 1000.0)) {
+    if (wanted(*line)) return line;
+    if (skipped != nullptr) skipped->push_back(std::move(*line));
+  }
+  return std::nullopt;
+}
+
+bool HelperProcess::roundTrip(std::int64_t id, std::vector<std::string>* before,
+                              double timeoutSeconds) {
+  write(pingLine(id) + "\n");
+  const std::string pong = pongLine(id);
+  return readUntil([&pong](std::string_view line) { return line == pong; }, timeoutSeconds, before)
+      .has_value();
+}
+
 std::vector<std::string> HelperProcess::readLines(std::size_t count, double timeoutSeconds) {
   auto deadline = deadlineAfter(timeoutSeconds);
   std::vector<std::string> lines;
@@ -296,6 +322,20 @@ int HelperProcess::waitForExit(double timeoutSeconds) {
 
 std::string helloFor(pid_t pid) {
   return "{\"type\":\"hello\",\"version\":8,\"pid\":" + std::to_string(pid) + "}";
+}
+
+HelperOptions withoutDesktop() {
+  HelperOptions options;
+  options.environment = {"DISPLAY"};
+  return options;
+}
+
+std::string pingLine(std::int64_t id) {
+  return "{\"type\":\"ping\",\"id\":" + std::to_string(id) + "}";
+}
+
+std::string pongLine(std::int64_t id) {
+  return "{\"type\":\"pong\",\"id\":" + std::to_string(id) + "}";
 }
 
 bool isEventLine(std::string_view line) {

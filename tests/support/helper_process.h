@@ -3,6 +3,8 @@
 // host application does, and speaks the line protocol with it.
 
 #include <sys/types.h>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +51,18 @@ class HelperProcess {
   std::optional<std::string> readLine(double timeoutSeconds = 5.0);
   // The next line that is not an unsolicited event (isEventLine).
   std::optional<std::string> readReply(double timeoutSeconds = 5.0);
+  // The next line of that "type"; events and other lines before it are passed over.
+  std::optional<std::string> readReplyOfType(std::string_view type, double timeoutSeconds = 5.0);
+  // The next line `wanted` accepts; the lines passed over go to `skipped` when given.
+  // Nothing when none came before the deadline or the output ended.
+  std::optional<std::string> readUntil(const std::function<bool(std::string_view line)>& wanted,
+                                       double timeoutSeconds = 5.0,
+                                       std::vector<std::string>* skipped = nullptr);
+  // The barrier: sends ping `id` and reads up to its pong, so everything the helper
+  // wrote for the lines sent before has been read. The lines before the pong go to
+  // `before` when given. False when no pong came.
+  bool roundTrip(std::int64_t id, std::vector<std::string>* before = nullptr,
+                 double timeoutSeconds = 5.0);
   // Lines until `count` are read or the timeout passes.
   std::vector<std::string> readLines(std::size_t count, double timeoutSeconds = 5.0);
   // True when the helper's standard output ends (EOF) within the timeout, with no more
@@ -87,6 +101,13 @@ class HelperProcess {
   bool exited_ = false;
   int status_ = -1;
 };
+
+// Options for a helper that sees no desktop: DISPLAY removed from its environment.
+HelperOptions withoutDesktop();
+
+// {"type":"ping","id":<id>} and its pong, without newlines.
+std::string pingLine(std::int64_t id);
+std::string pongLine(std::int64_t id);
 
 // The hello line a helper with that pid writes first.
 std::string helloFor(pid_t pid);

@@ -105,37 +105,12 @@ TEST(DisplaysLine, MarksTheMainDisplayAndLeavesTheInsetOut) {
   EXPECT_EQ(displaysLine(0, {}, 1), R"({"type":"displays","id":0,"displays":[]})");
 }
 
-// The next line of that type; unsolicited events (the start-up fullscreen and
-// screen-capture lines) may come before it.
-std::optional<std::string> readReply(HelperProcess& helper, std::string_view type) {
-  const std::string prefix = "{\"type\":\"" + std::string(type) + "\"";
-  for (int i = 0; i < 10; ++i) {
-    auto line = helper.readLine();
-    if (!line || line->starts_with(prefix)) return line;
-  }
-  return std::nullopt;
-}
-
 // Without a desktop the helper has no displays.
-class DisplaysWithoutDesktop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* display = std::getenv("DISPLAY")) saved_ = display;
-    ::unsetenv("DISPLAY");
-  }
-  void TearDown() override {
-    if (saved_) ::setenv("DISPLAY", saved_->c_str(), 1);
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-TEST_F(DisplaysWithoutDesktop, AnswersWithAnEmptyList) {
-  HelperProcess helper;
+TEST(DisplaysWithoutDesktop, AnswersWithAnEmptyList) {
+  HelperProcess helper(withoutDesktop());
   ASSERT_EQ(helper.readLine(), helloFor(helper.pid()));
   helper.write("{\"type\":\"displays\",\"id\":3}\n");
-  EXPECT_EQ(readReply(helper, "displays"), R"({"type":"displays","id":3,"displays":[]})");
+  EXPECT_EQ(helper.readReplyOfType("displays"), R"({"type":"displays","id":3,"displays":[]})");
   helper.closeStdin();
   EXPECT_EQ(helper.waitForExit(), 0);
 }

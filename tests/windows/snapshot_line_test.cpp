@@ -67,8 +67,8 @@ TEST(SnapshotLine, AsksThePlatformOncePerOwner) {
   EXPECT_EQ(platform.lookups, 2);
 }
 
-// Every value must come out as the line rules write it, whatever path writes it.
-TEST(SnapshotLine, WritesNumbersAsTheLineRulesDo) {
+// Every value must come out as appendJSONNumber writes it, whatever path writes it.
+TEST(SnapshotLine, WritesNumbersAsAppendJSONNumberDoes) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   const double values[] = {0,    -0.0,   0.5,     -0.25,  9,     10,    99,
                            100,  999,    1000,    9999,   10000, 99999, 100000,

@@ -55,6 +55,10 @@ nlohmann::json HelperLines::request(const std::string& command, const std::strin
   return reply.is_null() ? nlohmann::json::object() : reply;
 }
 
+bool HelperLines::roundTrip(std::int64_t id, double timeoutSeconds) {
+  return !request(pingLine(id), "pong", timeoutSeconds).empty();
+}
+
 void HelperLines::collect(double seconds) {
   Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                   std::chrono::duration<double>(seconds));

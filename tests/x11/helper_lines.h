@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class HelperLines {
   // Sends a command with an "id" and waits for the line of `type` carrying that id.
   nlohmann::json request(const std::string& command, const std::string& type,
                          double timeoutSeconds = 8.0);
+  // The barrier: sends ping `id` and waits for its pong, so every line the helper wrote
+  // for what was sent before is in seen(). False when no pong came.
+  bool roundTrip(std::int64_t id, double timeoutSeconds = 8.0);
   // Reads whatever comes for that long.
   void collect(double seconds);
   int count(const Match& match) const;

@@ -2,11 +2,11 @@
 // with real client windows.
 
 #include "helper/platform/linux/desktop_entries.h"
-#include "helper/platform/linux/x11_applications.h"
-#include "helper/platform/linux/x11_desktop.h"
-#include "helper/platform/linux/x11_display_source.h"
-#include "helper/platform/linux/x11_window_server.h"
-#include "helper/platform/linux/x11_window_source.h"
+#include "helper/platform/x11/x11_applications.h"
+#include "helper/platform/x11/x11_desktop.h"
+#include "helper/platform/x11/x11_display_source.h"
+#include "helper/platform/x11/x11_window_server.h"
+#include "helper/platform/x11/x11_window_source.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 
@@ -175,7 +175,7 @@ TEST_F(X11Backend, SpaceMapMarksTheMonitorAFullscreenWindowCoversAndDockIsThePan
   auto functions = server.open();
   ASSERT_TRUE(functions);
   ASSERT_TRUE(functions->copyManagedDisplaySpaces && functions->getDockRectWithReason);
-  EXPECT_FALSE(functions->isScreenWatcherPresent());
+  EXPECT_FALSE(functions->isScreenWatcherPresent) << "no screen watcher: left unbound";
   displays.activeDisplayList({});
   std::uint32_t ids[2] = {};
   displays.activeDisplayList(ids);

@@ -1,6 +1,6 @@
 // The real helper on the test desktop: what the host reads when real windows change.
 
-#include "helper/platform/linux/x11_connection.h"
+#include "helper/platform/x11/x11_connection.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 #include "tests/x11/helper_lines.h"
@@ -317,6 +317,15 @@ TEST(X11Helper, DockWindowWithStrutIsTheDock) {
   std::vector<json> listed = windowsOf(snapshot, client.pid());
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["layer"], 20);
+}
+
+// The desktop is there, but the backend named in the environment is the one used.
+TEST(X11Helper, NamedNoDesktopBackendLeavesTheDisplayAlone) {
+  HelperOptions options;
+  options.environment = {"TOVRIN_BACKEND=none"};
+  HelperLines helper(std::move(options));
+  json reply = helper.request(R"({"type":"snapshot","id":3})", "error");
+  EXPECT_EQ(reply["message"], "window list unavailable");
 }
 
 }  // namespace

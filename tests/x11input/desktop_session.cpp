@@ -1,16 +1,9 @@
 #include "tests/x11input/desktop_session.h"
 
-#include <chrono>
 #include <fstream>
 #include <stdexcept>
 
 namespace tovrin::testing {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-}  // namespace
-
 std::vector<std::string> desktopEnvironment() {
   std::ifstream file(std::string(TOVRIN_X11INPUT_DESKTOP_STATE) + "/desktop.env");
   std::vector<std::string> entries;
@@ -41,24 +34,28 @@ DesktopHelper::DesktopHelper(std::vector<std::string> environment,
 std::optional<nlohmann::json> DesktopHelper::awaitLine(
     const std::function<bool(const nlohmann::json&)>& wanted, double timeoutSeconds,
     std::vector<nlohmann::json>* skipped) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
-  for (;;) {
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-    if (left <= 0) return std::nullopt;
-    std::optional<std::string> text = helper_.readLine(left);
-    if (!text) return std::nullopt;
-    nlohmann::json line = nlohmann::json::parse(*text);
-    if (wanted(line)) return line;
-    if (skipped != nullptr) skipped->push_back(std::move(line));
-  }
+  std::optional<nlohmann::json> found;
+  helper_.readUntil(
+      [&](std::string_view text) {
+        nlohmann::json line = nlohmann::json::parse(text);
+        if (wanted(line)) {
+          found = std::move(line);
+          return true;
+        }
+        if (skipped != nullptr) skipped->push_back(std::move(line));
+        return false;
+      },
+      timeoutSeconds);
+  return found;
 }
 
 bool DesktopHelper::roundTrip(int id, std::vector<nlohmann::json>* before) {
-  send(R"({"type":"ping","id":)" + std::to_string(id) + "}");
-  return awaitLine(
-             [id](const nlohmann::json& line) { return hasType(line, "pong") && line["id"] == id; },
-             5.0, before)
-      .has_value();
+  std::vector<std::string> lines;
+  const bool answered = helper_.roundTrip(id, &lines);
+  if (before != nullptr) {
+    for (const std::string& line : lines) before->push_back(nlohmann::json::parse(line));
+  }
+  return answered;
 }
 
 bool hasType(const nlohmann::json& line, const char* type) {

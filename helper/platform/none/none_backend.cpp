@@ -1,9 +1,6 @@
 #include "helper/platform/none/none_backend.h"
 
-#include "helper/platform/linux/dbus_notifications.h"
-#include "helper/platform/linux/directory_icon_service.h"
-#include "helper/platform/linux/proc_process_info.h"
-#include "helper/platform/linux/xdg_defaults.h"
+#include <unistd.h>
 
 #include <atomic>
 #include <limits>
@@ -72,6 +69,39 @@ class NoPermissions final : public Permissions {
   bool isProcessTrusted() override { return false; }
 };
 
+// Nothing is watched: the helper relies on its other exit paths.
+class NoParentWatch final : public ProcessExitWatch {
+ public:
+  bool watch(pid_t, Task, Task) override { return false; }
+};
+
+// This process and its parent; no other process can be looked at.
+class OwnProcessInfo final : public ProcessInfo {
+ public:
+  std::int32_t pid() override { return ::getpid(); }
+  std::int32_t parentPid() override { return ::getppid(); }
+  int pathOfPid(std::int32_t, std::span<char>) override { return -1; }
+  ResponsiblePidFunction lookUpResponsiblePidFunction() override { return nullptr; }
+};
+
+// No folder icons and no suite to share: every change reports that it failed.
+class NoIcons final : public IconService {
+ public:
+  std::optional<std::string> resolvedPath(const std::string&) override { return std::nullopt; }
+  std::optional<IconImage> loadImage(const std::string&) override { return std::nullopt; }
+  bool setFolderIcon(const IconImage*, const std::string&) override { return false; }
+};
+
+class NoDefaults final : public Defaults {
+ public:
+  std::unique_ptr<DefaultsSuite> openSuite(std::string_view) override { return nullptr; }
+};
+
+class NoNotifications final : public DistributedNotifications {
+ public:
+  void post(std::string_view, std::string_view) override {}
+};
+
 }  // namespace
 
 void fillNoneBackend(Backend& backend) {
@@ -84,11 +114,11 @@ void fillNoneBackend(Backend& backend) {
   backend.input = std::make_unique<NoInput>();
   backend.activity = std::make_unique<TokenOnlyActivity>();
   backend.permissions = std::make_unique<NoPermissions>();
-  backend.processInfo = std::make_unique<ProcProcessInfo>();
-  // The app icon stand-ins need no desktop: real on any Linux.
-  backend.icons = std::make_unique<DirectoryIconService>();
-  backend.defaults = std::make_unique<XdgDefaults>();
-  backend.notifications = std::make_unique<DBusNotifications>();
+  backend.parentWatch = std::make_unique<NoParentWatch>();
+  backend.processInfo = std::make_unique<OwnProcessInfo>();
+  backend.icons = std::make_unique<NoIcons>();
+  backend.defaults = std::make_unique<NoDefaults>();
+  backend.notifications = std::make_unique<NoNotifications>();
 }
 
 }  // namespace tovrin::platform

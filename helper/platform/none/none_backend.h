@@ -1,12 +1,13 @@
 #pragma once
-// The backend for a machine without a desktop: every query answers as its failure
-// row says. A complete platform of its own, not a stub.
+// The backend for a machine without a desktop: no window list, no displays, no window
+// server, no application, nothing counted, nothing allowed. A complete platform of its
+// own, not a stub, and the answers every other backend starts from.
 
 #include "helper/platform/backend.h"
 
 namespace tovrin::platform {
 
-// Fills the desktop services of `backend` (dispatch and parent watch are left alone).
+// Fills every service of `backend` but the dispatch.
 void fillNoneBackend(Backend& backend);
 
 }  // namespace tovrin::platform

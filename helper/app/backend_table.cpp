@@ -1,0 +1,84 @@
+#include "helper/app/backend_table.h"
+
+#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/none/none_backend.h"
+#if TOVRIN_BACKEND_LINUX
+#include "helper/platform/linux/linux_services.h"
+#endif
+#if TOVRIN_BACKEND_X11
+#include "helper/platform/x11/x11_backend.h"
+#endif
+
+namespace tovrin {
+namespace {
+
+using platform::Backend;
+using platform::BackendEntry;
+using platform::BackendStart;
+
+bool always() {
+  return true;
+}
+
+// No desktop; on Linux the services that need none stay real.
+void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const BackendStart& start) {
+#if TOVRIN_BACKEND_LINUX
+  platform::fillLinuxServices(backend);
+#endif
+}
+
+// Tried from the top; the first whose probe succeeds fills the backend.
+//   x11   DISPLAY is set. The server need not answer yet: the backend connects once
+//         one does, and answers as without a desktop until then.
+//   none  always: no windows, no displays, no window server, no applications.
+constexpr BackendEntry backends[] = {
+#if TOVRIN_BACKEND_X11
+    {"x11", platform::probeX11Backend, platform::fillX11Backend},
+#endif
+    {"none", always, fillNoDesktop},
+};
+
+std::string knownNames(std::span<const BackendEntry> table) {
+  std::string names;
+  for (const BackendEntry& entry : table) {
+    if (!names.empty()) names += ", ";
+    names += entry.name;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::span<const BackendEntry> backendTable() {
+  return backends;
+}
+
+const BackendEntry& chooseBackend(std::span<const BackendEntry> table, std::string_view requested,
+                                  std::string& diagnostic) {
+  if (!requested.empty()) {
+    for (const BackendEntry& entry : table) {
+      if (entry.name == requested) return entry;
+    }
+    diagnostic = "TOVRIN_BACKEND names no backend of this build (" + knownNames(table) + "): \"" +
+                 std::string(requested) + "\"; choosing one";
+  }
+  for (const BackendEntry& entry : table.first(table.size() - 1)) {
+    if (entry.probe()) return entry;
+  }
+  return table.back();
+}
+
+Backend makeBackend(double resyncIntervalSeconds, std::string_view requested,
+                    std::string& diagnostic) {
+  Backend backend;
+  auto dispatch = std::make_unique<platform::AsioDispatch>();
+  const BackendStart start{dispatch->mainContext(), resyncIntervalSeconds};
+  backend.dispatch = std::move(dispatch);
+  platform::fillNoneBackend(backend);
+  const BackendEntry& entry = chooseBackend(backendTable(), requested, diagnostic);
+  entry.fill(backend, start);
+  backend.name = entry.name;
+  return backend;
+}
+
+}  // namespace tovrin

@@ -1,3 +1,0 @@
-#include "helper/protocol/startup.h"
-
-int main(int argc, char** argv) { return tovrin::runHelper(argc, argv); }

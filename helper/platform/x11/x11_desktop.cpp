@@ -1,0 +1,358 @@
+#include "helper/platform/x11/x11_desktop.h"
+
+#include "helper/platform/x11/x11_properties.h"
+
+#include <xcb/randr.h>
+#include <xcb/res.h>
+#include <asio/post.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tovrin::platform::x11 {
+namespace {
+
+// A burst of events can keep refilling the queue while it is drained; the rest waits
+// for the next readiness of the descriptor.
+constexpr int maxPumpRounds = 8;
+// Any client may write the root's _NET_CLIENT_LIST; no desktop manages more windows.
+constexpr std::uint32_t maxClientListEntries = 4096;
+
+}  // namespace
+
+Desktop::Desktop(asio::io_context& mainLoop, std::string displayName, double resyncIntervalSeconds)
+    : mainLoop_(mainLoop),
+      displayName_(std::move(displayName)),
+      resyncIntervalSeconds_(resyncIntervalSeconds),
+      timer_(mainLoop) {}
+
+void Desktop::start() {
+  connect();
+  armTimer();
+}
+
+Desktop::~Desktop() {
+  *alive_ = false;
+  timer_.cancel();
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_->release();  // the connection owns the descriptor
+  }
+}
+
+void Desktop::onDisplaysChanged(std::function<void()> callback) {
+  displayCallbacks_.push_back(std::move(callback));
+}
+
+void Desktop::onUpdate(std::function<void(const DesktopState&)> callback) {
+  updateCallbacks_.push_back(std::move(callback));
+}
+
+void Desktop::connect() {
+  connection_ = Connection::open(displayName_);
+  if (!connection_) return;
+  xcb_connection_t* c = connection_->get();
+  xcb_prefetch_extension_data(c, &xcb_res_id);
+  xcb_prefetch_extension_data(c, &xcb_randr_id);
+  atoms_ = DesktopAtoms::intern(c);
+
+  haveResource_ = false;
+  if (const auto* res = xcb_get_extension_data(c, &xcb_res_id); res != nullptr && res->present) {
+    Reply<xcb_res_query_version_reply_t> version(
+        xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+    haveResource_ = version && (version->server_major > 1 || version->server_minor >= 2);
+  }
+  haveRandr_ = haveMonitors_ = false;
+  if (const auto* randr = xcb_get_extension_data(c, &xcb_randr_id);
+      randr != nullptr && randr->present) {
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    haveRandr_ = version != nullptr;
+    haveMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
+    randrFirstEvent_ = randr->first_event;
+    if (haveRandr_) {
+      xcb_randr_select_input(
+          c, connection_->root(),
+          XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+              XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
+    }
+  }
+
+  mirror_ = std::make_unique<WindowMirror>(c, connection_->root(), atoms_, haveResource_);
+  mirror_->start();
+  activeDirty_ = desktopDirty_ = clientListDirty_ = wmCheckDirty_ = true;
+  clients_.clear();
+  clientSet_.clear();
+  unresolvedClients_ = 0;
+  initialUpdate_ = true;
+  monitorsDirty_ = true;
+
+  descriptor_ =
+      std::make_unique<asio::posix::stream_descriptor>(mainLoop_, connection_->fileDescriptor());
+  pump(false);
+  if (!connection_) return;
+  monitors();
+  displaysChanged();
+  armWait();
+}
+
+void Desktop::disconnect() {
+  if (!connection_) return;
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_->release();
+    descriptor_.reset();
+  }
+  mirror_.reset();
+  connection_.reset();
+  clients_.clear();
+  clientSet_.clear();
+  unresolvedClients_ = 0;
+  activeWindow_ = focusWindow_ = XCB_WINDOW_NONE;
+  currentDesktop_.reset();
+  monitors_.clear();
+  displaysChanged();
+}
+
+void Desktop::armWait() {
+  if (!descriptor_) return;
+  descriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
+                          [this, alive = alive_](const std::error_code& error) {
+                            if (!*alive || error) return;
+                            onReadable();
+                          });
+}
+
+void Desktop::armTimer() {
+  timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_)));
+  timer_.async_wait([this, alive = alive_](const std::error_code& error) {
+    if (!*alive || error) return;
+    onTimer();
+  });
+}
+
+void Desktop::onTimer() {
+  if (!connection_) {
+    connect();
+  } else {
+    std::vector<Monitor> before = monitors_;
+    monitors(true);
+    if (connection_ && monitors_ != before) displaysChanged();
+  }
+  armTimer();
+}
+
+void Desktop::onReadable() {
+  pump(true);
+  armWait();
+}
+
+bool Desktop::synchronise() {
+  if (!connection_) return false;
+  // One round trip serves every query of one piece of main-loop work, and anything
+  // queued before that work: it was sent before the round trip, so whatever changed
+  // before it was sent is in. Work queued later runs after the reset, and asks again.
+  if (syncedThisTurn_) return true;
+  syncedThisTurn_ = true;
+  asio::post(mainLoop_, [this, alive = alive_] {
+    if (*alive) syncedThisTurn_ = false;
+  });
+  xcb_connection_t* c = connection_->get();
+  // Every event the server sent before this reply is queued once the reply is in.
+  Reply<xcb_get_input_focus_reply_t> focus(
+      xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  if (!focus || connection_->broken()) {
+    disconnect();
+    return false;
+  }
+  if (focus->focus != focusWindow_) {
+    focusWindow_ = focus->focus;
+    if (!haveWindowManager_) changed_ = true;
+  }
+  pump(false);
+  return connection_ != nullptr;
+}
+
+void Desktop::pump(bool readSocket) {
+  int round = 0;
+  for (; round < maxPumpRounds && connection_; ++round) {
+    xcb_connection_t* c = connection_->get();
+    bool any = false;
+    for (;;) {
+      xcb_generic_event_t* event =
+          readSocket && round == 0 ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c);
+      if (event == nullptr) break;
+      Reply<xcb_generic_event_t> owned(event);
+      handle(event);
+      any = true;
+    }
+    if (connection_->broken()) {
+      disconnect();
+      return;
+    }
+    if (!any && round > 0) break;
+    refreshRoot();
+    mirror_->refresh(clientSet_);
+    if (connection_->broken()) {
+      disconnect();
+      return;
+    }
+    resolveClients();
+    if (changed_ || initialUpdate_) publish();
+  }
+  if (round == maxPumpRounds && connection_) {
+    // Still busy: go on after whatever else waits on the main loop.
+    asio::post(mainLoop_, [this, alive = alive_] {
+      if (*alive) pump(false);
+    });
+  }
+  if (displaysChanged_) displaysChanged();
+}
+
+void Desktop::handle(const xcb_generic_event_t* event) {
+  std::uint8_t type = event->response_type & 0x7f;
+  if (type == 0) return;  // an error about a window that went away meanwhile
+  if (haveRandr_ && (type == randrFirstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                     type == randrFirstEvent_ + XCB_RANDR_NOTIFY)) {
+    monitorsDirty_ = true;
+    displaysChanged_ = true;
+    return;
+  }
+  if (type == XCB_PROPERTY_NOTIFY) {
+    const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (e->window == connection_->root()) {
+      if (e->atom == atoms_.activeWindow)
+        activeDirty_ = true;
+      else if (e->atom == atoms_.currentDesktop)
+        desktopDirty_ = true;
+      else if (e->atom == atoms_.clientList)
+        clientListDirty_ = true;
+      else if (e->atom == atoms_.supportingWmCheck)
+        wmCheckDirty_ = true;
+      return;
+    }
+  }
+  if (mirror_->apply(event)) changed_ = true;
+}
+
+void Desktop::refreshRoot() {
+  if (!activeDirty_ && !desktopDirty_ && !clientListDirty_ && !wmCheckDirty_) return;
+  xcb_connection_t* c = connection_->get();
+  xcb_window_t root = connection_->root();
+  auto ask = [&](bool dirty, xcb_atom_t atom, xcb_atom_t type, std::uint32_t length) {
+    return dirty ? xcb_get_property(c, 0, root, atom, type, 0, length)
+                 : xcb_get_property_cookie_t{0};
+  };
+  auto active = ask(activeDirty_, atoms_.activeWindow, XCB_ATOM_WINDOW, 1);
+  auto desktop = ask(desktopDirty_, atoms_.currentDesktop, XCB_ATOM_CARDINAL, 1);
+  auto check = ask(wmCheckDirty_, atoms_.supportingWmCheck, XCB_ATOM_WINDOW, 1);
+  auto list = ask(clientListDirty_, atoms_.clientList, XCB_ATOM_WINDOW, maxClientListEntries);
+  if (activeDirty_) {
+    activeWindow_ = cardinalProperty(c, active).value_or(XCB_WINDOW_NONE);
+    activeDirty_ = false;
+  }
+  if (desktopDirty_) {
+    currentDesktop_ = cardinalProperty(c, desktop);
+    desktopDirty_ = false;
+  }
+  if (wmCheckDirty_) {
+    haveWindowManager_ = cardinalProperty(c, check).value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
+    wmCheckDirty_ = false;
+  }
+  if (clientListDirty_) {
+    std::vector<std::uint32_t> windows = listProperty(c, list);
+    clientListDirty_ = false;
+    std::unordered_set<xcb_window_t> now(windows.begin(), windows.end());
+    std::erase_if(clients_, [&now](const auto& entry) { return !now.contains(entry.first); });
+    // The newcomers' owners and classes come from the mirror after its refresh.
+    for (xcb_window_t window : windows) clients_.try_emplace(window);
+    unresolvedClients_ = 0;
+    for (const auto& [window, entry] : clients_) unresolvedClients_ += entry.resolved ? 0 : 1;
+    clientSet_ = std::move(now);
+  }
+  changed_ = true;
+}
+
+void Desktop::resolveClients() {
+  if (unresolvedClients_ == 0) return;
+  // Only windows the mirror knows: a list naming windows that do not exist costs no
+  // request, and those it names are tried again after each refresh.
+  for (auto& [window, entry] : clients_) {
+    if (entry.resolved) continue;
+    const TopLevel* top = mirror_->topLevelOf(window);
+    if (top == nullptr || top->client != window || !top->knows(TopLevel::Known::facts)) continue;
+    entry.pid = top->facts.pid;
+    entry.wmClass = top->facts.wmClass;
+    entry.resolved = true;
+    --unresolvedClients_;
+    changed_ = true;
+  }
+}
+
+pid_t Desktop::pidOfWindow(xcb_window_t window) {
+  if (window == XCB_WINDOW_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || !connection_) return 0;
+  if (auto found = clients_.find(window); found != clients_.end() && found->second.pid > 0)
+    return found->second.pid;
+  if (const TopLevel* top = mirror_->topLevelOf(window); top != nullptr && top->facts.pid > 0)
+    return top->facts.pid;
+  if (!haveResource_) return 0;
+  std::vector<pid_t> pids = resourcePids(connection_->get(), {window});
+  return pids.front();
+}
+
+pid_t Desktop::frontmostPid() {
+  if (!connection_) return 0;
+  return pidOfWindow(haveWindowManager_ ? activeWindow_ : focusWindow_);
+}
+
+std::string Desktop::windowClassOf(pid_t pid) const {
+  if (!connection_ || pid <= 0) return {};
+  for (const auto& [window, entry] : clients_) {
+    if (entry.pid == pid && !entry.wmClass.empty()) return entry.wmClass;
+  }
+  std::string found;
+  mirror_->forEachListed([&](const TopLevel& window) {
+    if (found.empty() && window.facts.pid == pid) found = window.facts.wmClass;
+  });
+  return found;
+}
+
+void Desktop::publish() {
+  changed_ = false;
+  DesktopState state;
+  state.initial = initialUpdate_;
+  initialUpdate_ = false;
+  if (haveWindowManager_) {
+    for (const auto& [window, entry] : clients_) {
+      if (entry.pid > 0) state.managedPids.push_back(entry.pid);
+    }
+  } else {
+    // Without a window manager every mapped window counts as managed.
+    mirror_->forEachListed([&state](const TopLevel& window) {
+      if (window.facts.pid > 0) state.managedPids.push_back(window.facts.pid);
+    });
+  }
+  std::sort(state.managedPids.begin(), state.managedPids.end());
+  state.managedPids.erase(std::unique(state.managedPids.begin(), state.managedPids.end()),
+                          state.managedPids.end());
+  state.activePid = frontmostPid();
+  state.currentDesktop = currentDesktop_;
+  for (auto& callback : updateCallbacks_) callback(state);
+}
+
+const std::vector<Monitor>& Desktop::monitors(bool reread) {
+  if (connection_ && (reread || monitorsDirty_)) {
+    monitorsDirty_ = false;
+    monitors_ = readMonitors(connection_->get(), connection_->root(), atoms_.edid, haveMonitors_);
+    if (connection_->broken()) disconnect();
+  }
+  return monitors_;
+}
+
+void Desktop::displaysChanged() {
+  displaysChanged_ = false;
+  for (auto& callback : displayCallbacks_) callback();
+}
+
+}  // namespace tovrin::platform::x11

@@ -1,0 +1,129 @@
+#pragma once
+// The helper's connection to the X desktop, on the main loop: the window mirror, the
+// root's state (active window, current desktop, the window manager's client list), the
+// monitors, and the connection's life. The connection's descriptor is waited on in the
+// main loop and its events are drained without blocking; nothing polls. A lost server
+// turns every query into its failure answer, and a new connection is tried once per
+// resynchronisation interval; the same timer re-reads the monitor list, since adding
+// or removing a virtual monitor raises no RandR event.
+//
+// Everything here runs on the main thread.
+
+#include "helper/platform/x11/x11_atoms.h"
+#include "helper/platform/x11/x11_connection.h"
+#include "helper/platform/x11/x11_monitors.h"
+#include "helper/platform/x11/x11_window_mirror.h"
+
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tovrin::platform::x11 {
+
+// What the desktop looks like after an update, for the workspace events.
+struct DesktopState {
+  std::vector<pid_t> managedPids;  // owners of the windows the window manager manages
+  pid_t activePid = 0;             // 0: no active window
+  std::optional<std::uint32_t> currentDesktop;
+  bool initial = false;  // the first update of a connection: nothing before it to compare
+};
+
+class Desktop {
+ public:
+  Desktop(asio::io_context& mainLoop, std::string displayName, double resyncIntervalSeconds);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // Connects (or starts trying to) once the observers are in place.
+  void start();
+
+  // Brings everything up to date with what the server did before this call (one round
+  // trip, plus the requests the changes need). False without a connection.
+  bool synchronise();
+  bool connected() const { return connection_ != nullptr; }
+
+  // Valid while connected.
+  const WindowMirror& mirror() const { return *mirror_; }
+  std::optional<std::uint32_t> currentDesktop() const { return currentDesktop_; }
+  // Owner of the active window (the focused one without a window manager); 0 for none.
+  pid_t frontmostPid();
+  // The WM_CLASS class of some window of the process; empty when it has none.
+  std::string windowClassOf(pid_t pid) const;
+
+  // The monitors; `reread` asks the server now, else RandR events and the periodic
+  // check decide when. Empty without a connection.
+  const std::vector<Monitor>& monitors(bool reread = false);
+
+  // Called after a RandR change, a changed monitor list, a lost or a new connection.
+  void onDisplaysChanged(std::function<void()> callback);
+  // Called after each update of the desktop state.
+  void onUpdate(std::function<void(const DesktopState&)> callback);
+
+ private:
+  struct ClientEntry {
+    pid_t pid = 0;
+    std::string wmClass;
+    bool resolved = false;  // taken from the mirror once it knows the window
+  };
+
+  void connect();
+  void disconnect();
+  void armWait();
+  void armTimer();
+  void onReadable();
+  void onTimer();
+  // Applies queued events and asks what they left open, until nothing is queued.
+  void pump(bool readSocket);
+  void handle(const xcb_generic_event_t* event);
+  void refreshRoot();
+  void readClientList();
+  void resolveClients();
+  pid_t pidOfWindow(xcb_window_t window);
+  void publish();
+  void displaysChanged();
+
+  asio::io_context& mainLoop_;
+  std::string displayName_;
+  double resyncIntervalSeconds_;
+  asio::steady_timer timer_;
+
+  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
+  std::unique_ptr<WindowMirror> mirror_;
+  DesktopAtoms atoms_{};
+  bool haveResource_ = false;
+  bool haveMonitors_ = false;
+  std::uint8_t randrFirstEvent_ = 0;
+  bool haveRandr_ = false;
+
+  bool activeDirty_ = true, desktopDirty_ = true, clientListDirty_ = true, wmCheckDirty_ = true;
+  xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
+  xcb_window_t focusWindow_ = XCB_WINDOW_NONE;
+  bool haveWindowManager_ = false;
+  std::optional<std::uint32_t> currentDesktop_;
+  std::unordered_map<xcb_window_t, ClientEntry> clients_;  // _NET_CLIENT_LIST
+  std::unordered_set<xcb_window_t> clientSet_;
+  std::size_t unresolvedClients_ = 0;
+  bool initialUpdate_ = true;
+  bool syncedThisTurn_ = false;
+  bool changed_ = false;  // something an update observer may care about
+
+  std::vector<Monitor> monitors_;
+  bool monitorsDirty_ = true;
+  bool displaysChanged_ = false;
+
+  std::vector<std::function<void()>> displayCallbacks_;
+  std::vector<std::function<void(const DesktopState&)>> updateCallbacks_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tovrin::platform::x11

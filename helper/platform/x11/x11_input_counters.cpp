@@ -1,0 +1,203 @@
+#include "helper/platform/x11/x11_input_counters.h"
+
+#include "helper/platform/x11/x11_input_keyboard.h"
+
+#include <xcb/xinput.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <limits>
+
+namespace tovrin::platform::x11 {
+namespace {
+
+std::int64_t monotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// XI 2.1 and later deliver raw events whatever grabs are active; 2.0 would lose
+// everything typed into a window that grabbed the keyboard.
+constexpr std::uint32_t wantedInputMajor = 2;
+constexpr std::uint32_t wantedInputMinor = 2;
+
+}  // namespace
+
+std::optional<InputKind> kindOfButton(std::uint32_t button) {
+  switch (button) {
+    case 0:
+      return std::nullopt;
+    case 1:
+      return InputKind::left;
+    case 3:
+      return InputKind::right;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+      return InputKind::scrolls;
+    default:
+      return InputKind::other;
+  }
+}
+
+std::unique_ptr<RawInputCounters> RawInputCounters::open(const std::string& displayName) {
+  std::unique_ptr<Connection> connection = Connection::open(displayName);
+  if (!connection) return nullptr;
+  xcb_connection_t* c = connection->get();
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
+  if (extension == nullptr || extension->present == 0) return nullptr;
+  // The server only speaks XI2 to a client that said which version it knows.
+  Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+      c, xcb_input_xi_query_version(c, wantedInputMajor, wantedInputMinor), nullptr));
+  if (!version || version->major_version < 2) return nullptr;
+  const std::uint8_t keyboard = useKeyboardExtension(c) ? keyboardFirstEvent(c) : 0;
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) return nullptr;
+  return std::unique_ptr<RawInputCounters>(
+      new RawInputCounters(std::move(connection), extension->major_opcode, keyboard, wake));
+}
+
+RawInputCounters::RawInputCounters(std::unique_ptr<Connection> connection, std::uint8_t inputOpcode,
+                                   std::uint8_t keyboardFirstEvent, int wakeFd)
+    : connection_(std::move(connection)),
+      inputOpcode_(inputOpcode),
+      keyboardFirstEvent_(keyboardFirstEvent),
+      wakeFd_(wakeFd) {
+  thread_ = std::thread([this] { run(); });
+}
+
+RawInputCounters::~RawInputCounters() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  const std::uint64_t one = 1;
+  (void)!::write(wakeFd_, &one, sizeof one);
+  thread_.join();
+  ::close(wakeFd_);
+}
+
+void RawInputCounters::setListening(bool on) {
+  std::unique_lock lock(mutex_);
+  wantListening_ = on;
+  const std::uint64_t ticket = ++requested_;
+  const std::uint64_t one = 1;
+  (void)!::write(wakeFd_, &one, sizeof one);
+  applied_.wait_for(lock, std::chrono::seconds(1), [&] { return done_ >= ticket || stop_; });
+}
+
+double RawInputCounters::secondsSinceLast(InputKind kind) const {
+  const std::int64_t last = lastNs_[static_cast<std::size_t>(kind)].load(std::memory_order_relaxed);
+  if (last == 0) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(monotonicNanoseconds() - last) / 1e9;
+}
+
+void RawInputCounters::run() {
+  xcb_connection_t* c = connection_->get();
+  for (;;) {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->fileDescriptor(), POLLIN, 0}};
+    // A broken connection stays readable for ever: stop watching it, or this spins.
+    const nfds_t watched = broken_ ? 1 : 2;
+    if (::poll(fds, watched, -1) < 0 && errno != EINTR) return;
+
+    if ((fds[0].revents & POLLIN) != 0) {
+      std::uint64_t ignored = 0;
+      (void)!::read(wakeFd_, &ignored, sizeof ignored);
+      std::unique_lock lock(mutex_);
+      if (stop_) return;
+      const bool want = wantListening_;
+      const std::uint64_t ticket = requested_;
+      lock.unlock();
+      if (want != listening_) apply(want);
+      lock.lock();
+      done_ = ticket;
+      applied_.notify_all();
+    }
+
+    if (!broken_ && fds[1].revents != 0) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        count(event);
+        std::free(event);
+      }
+      // The server went away: the counters simply stop moving.
+      if (connection_->broken()) {
+        broken_ = true;
+        modifiers_.store(-1, std::memory_order_relaxed);
+      }
+    }
+  }
+}
+
+void RawInputCounters::apply(bool listen) {
+  modifiers_.store(-1, std::memory_order_relaxed);
+  if (broken_) {
+    listening_ = listen;
+    return;
+  }
+  xcb_connection_t* c = connection_->get();
+  struct {
+    xcb_input_event_mask_t head;
+    std::uint32_t bits;
+  } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         listen ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                                XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS}
+                : 0u};
+  // Events that arrive while the change is under way belong to the spell that is
+  // running: after the selection when switching on, before it when switching off.
+  if (listen) listening_ = true;
+  const xcb_void_cookie_t raw =
+      xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head);
+  if (keyboardFirstEvent_ != 0) std::free(xcb_request_check(c, selectModifierChanges(c, listen)));
+  std::free(xcb_request_check(c, raw));
+  if (listen && keyboardFirstEvent_ != 0) {
+    // Asked after the selection, so no change falls between the answer and the events.
+    const ModifierState state = readKeyboardModifiers(c);
+    modifierSequence_ = state.sequence;
+    if (state.modifiers) modifiers_.store(*state.modifiers, std::memory_order_relaxed);
+  }
+  // Waiting for the answers read every event sent before them into xcb's queue,
+  // where poll() cannot see them.
+  drainQueued();
+  listening_ = listen;
+  if (connection_->broken()) broken_ = true;
+}
+
+void RawInputCounters::drainQueued() {
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->get())) {
+    count(event);
+    std::free(event);
+  }
+}
+
+void RawInputCounters::count(const xcb_generic_event_t* event) {
+  if (!listening_) return;
+  if (std::optional<std::uint8_t> modifiers = modifiersOfEvent(event, keyboardFirstEvent_)) {
+    // A change the server made before it answered the last request is in that answer.
+    if (event->full_sequence >= modifierSequence_) {
+      modifiers_.store(*modifiers, std::memory_order_relaxed);
+    }
+    return;
+  }
+  if ((event->response_type & 0x7f) != XCB_GE_GENERIC) return;
+  const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+  if (generic->extension != inputOpcode_) return;
+  std::optional<InputKind> kind;
+  if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+    kind = InputKind::keys;  // which key is none of our business
+  } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+    kind = kindOfButton(reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail);
+  }
+  if (!kind) return;
+  const auto index = static_cast<std::size_t>(*kind);
+  lastNs_[index].store(monotonicNanoseconds(), std::memory_order_relaxed);
+  counts_[index].fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace tovrin::platform::x11

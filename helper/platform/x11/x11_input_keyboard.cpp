@@ -1,0 +1,58 @@
+#include "helper/platform/x11/x11_input_keyboard.h"
+
+#include <cstdlib>
+
+// One of xkb.h's fields is named after a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+namespace tovrin::platform::x11 {
+
+bool useKeyboardExtension(xcb_connection_t* connection) {
+  const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, &xcb_xkb_id);
+  if (data == nullptr || data->present == 0) return false;
+  xcb_generic_error_t* error = nullptr;
+  xcb_xkb_use_extension_reply_t* reply = xcb_xkb_use_extension_reply(
+      connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+      &error);
+  const bool supported = reply != nullptr && reply->supported != 0;
+  std::free(reply);
+  std::free(error);
+  return supported;
+}
+
+std::uint8_t keyboardFirstEvent(xcb_connection_t* connection) {
+  const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, &xcb_xkb_id);
+  return data != nullptr ? data->first_event : 0;
+}
+
+ModifierState readKeyboardModifiers(xcb_connection_t* connection) {
+  const xcb_xkb_get_state_cookie_t cookie = xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD);
+  xcb_generic_error_t* error = nullptr;
+  xcb_xkb_get_state_reply_t* reply = xcb_xkb_get_state_reply(connection, cookie, &error);
+  std::free(error);
+  ModifierState state;
+  state.sequence = cookie.sequence;
+  if (reply != nullptr) state.modifiers = reply->mods;
+  std::free(reply);
+  return state;
+}
+
+xcb_void_cookie_t selectModifierChanges(xcb_connection_t* connection, bool on) {
+  xcb_xkb_select_events_details_t details{};
+  details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
+  details.stateDetails = on ? XCB_XKB_STATE_PART_MODIFIER_STATE : 0;
+  return xcb_xkb_select_events_aux_checked(connection, XCB_XKB_ID_USE_CORE_KBD,
+                                           XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details);
+}
+
+std::optional<std::uint8_t> modifiersOfEvent(const xcb_generic_event_t* event,
+                                             std::uint8_t firstEvent) {
+  if (firstEvent == 0 || (event->response_type & 0x7f) != firstEvent) return std::nullopt;
+  const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+  if (state->xkbType != XCB_XKB_STATE_NOTIFY) return std::nullopt;
+  return state->mods;
+}
+
+}  // namespace tovrin::platform::x11

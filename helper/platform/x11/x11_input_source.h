@@ -1,0 +1,60 @@
+#pragma once
+// The input state of an X11 desktop: counters from the raw-event thread, modifiers from
+// the XKB state, the pointer from QueryPointer and the idle time from MIT-SCREEN-SAVER.
+// X11 has no secure-entry signal, so secure entry is always off.
+//
+// A sample of the input poller should cost no trip to the server: while counting, the
+// modifiers come from the raw-event thread, and the server's idle time is asked only
+// now and then, its answer aged in between (see secondsSinceAnyInput).
+// The queries share one connection of their own; they come from one thread at a time.
+
+#include "helper/platform/input_source.h"
+#include "helper/platform/x11/x11_connection.h"
+#include "helper/platform/x11/x11_input_counters.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tovrin::platform::x11 {
+
+// The platform's modifier flags for an XKB modifier mask: Mod1 (Alt) is Option, Mod4
+// (Super) is Command, Lock is caps lock.
+std::uint64_t eventFlagsOfModifiers(std::uint32_t xkbModifiers);
+
+class X11InputSource final : public InputSource {
+ public:
+  // Nothing when the display does not answer.
+  static std::unique_ptr<X11InputSource> open(const std::string& displayName,
+                                              std::shared_ptr<RawInputCounters> counters);
+
+  std::uint64_t flagsState() override;
+  std::uint32_t counterForEventType(std::uint32_t type) override;
+  bool isSecureEventInputEnabled() override { return false; }
+  std::optional<Point> pointerLocation() override;
+  double secondsSinceLastEventType(std::uint32_t type) override;
+
+ private:
+  X11InputSource(std::unique_ptr<Connection> connection, std::shared_ptr<RawInputCounters> counters,
+                 bool haveKeyboardExtension, bool haveScreenSaver);
+  double secondsSinceAnyInput();
+  double secondsSinceAnyCounted() const;
+
+  std::unique_ptr<Connection> connection_;
+  std::shared_ptr<RawInputCounters> counters_;  // null without XInput 2
+  const bool haveKeyboardExtension_;
+  const bool haveScreenSaver_;
+  // Kept when the server stops answering, so a lost server reads as nothing changing.
+  std::uint64_t lastFlags_ = 0;
+  // The server's last idle time and when it was asked (CLOCK_MONOTONIC ns), and the
+  // request for the next one, whose answer is read a sample later.
+  struct IdleAnswer {
+    double seconds;
+    std::int64_t askedNs;
+  };
+  std::optional<IdleAnswer> idle_;
+  std::optional<unsigned int> pendingIdle_;
+  std::int64_t pendingIdleAskedNs_ = 0;
+};
+
+}  // namespace tovrin::platform::x11

@@ -1,0 +1,38 @@
+#pragma once
+// The displays of an X screen: its RandR monitors, with an id and a UUID text derived
+// from the monitor's name and its output's EDID, so both stay the same across server
+// restarts and are the same for every client.
+
+#include "helper/platform/geometry.h"
+#include "helper/platform/x11/x11_connection.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrin::platform::x11 {
+
+struct Monitor {
+  std::uint32_t id = 0;
+  std::string uuid;
+  std::string name;
+  Rect bounds;
+  bool primary = false;
+  bool operator==(const Monitor&) const = default;
+};
+
+// An upper-case, hyphenated UUID text (RFC 9562 version 8 layout) hashed from the name
+// and the EDID bytes (empty when the output has none).
+std::string displayUUIDText(std::string_view name, std::span<const std::uint8_t> edid);
+// A non-zero 32-bit id hashed from the UUID text.
+std::uint32_t displayIdFor(std::string_view uuid);
+
+// The active monitors, the primary one first (the first monitor when none is marked),
+// the others in the server's order; ids are made unique. Without RandR 1.5, the whole
+// screen as one display. Empty when the server does not answer.
+std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t root,
+                                  xcb_atom_t edidAtom, bool haveMonitors);
+
+}  // namespace tovrin::platform::x11

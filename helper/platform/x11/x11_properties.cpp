@@ -1,0 +1,37 @@
+#include "helper/platform/x11/x11_properties.h"
+
+#include <cstring>
+
+namespace tovrin::platform::x11 {
+
+std::vector<std::uint32_t> listProperty(xcb_connection_t* connection,
+                                        xcb_get_property_cookie_t cookie) {
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+  if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE) return {};
+  int length = xcb_get_property_value_length(reply.get());
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return std::vector<std::uint32_t>(values, values + length / 4);
+}
+
+std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection,
+                                              xcb_get_property_cookie_t cookie) {
+  std::vector<std::uint32_t> values = listProperty(connection, cookie);
+  if (values.empty()) return std::nullopt;
+  return values.front();
+}
+
+std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+  if (!reply || reply->format != 8) return {};
+  const char* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
+  std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+  const char* end = text + length;
+  const char* instanceEnd = static_cast<const char*>(std::memchr(text, '\0', length));
+  if (instanceEnd == nullptr || instanceEnd + 1 >= end) return {};
+  const char* classStart = instanceEnd + 1;
+  const char* classEnd = static_cast<const char*>(
+      std::memchr(classStart, '\0', static_cast<std::size_t>(end - classStart)));
+  return std::string(classStart, classEnd != nullptr ? classEnd : end);
+}
+
+}  // namespace tovrin::platform::x11

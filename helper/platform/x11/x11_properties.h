@@ -1,0 +1,27 @@
+#pragma once
+// Reading the replies of property requests sent earlier (so many can be in flight).
+// A missing property, a reply of the wrong type or format, or an error all read as
+// absent.
+
+#include "helper/platform/x11/x11_connection.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin::platform::x11 {
+
+std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection,
+                                              xcb_get_property_cookie_t cookie);
+// 32-bit values of any type (atoms, windows, cardinals).
+std::vector<std::uint32_t> listProperty(xcb_connection_t* connection,
+                                        xcb_get_property_cookie_t cookie);
+inline std::vector<xcb_atom_t> atomListProperty(xcb_connection_t* connection,
+                                                xcb_get_property_cookie_t cookie) {
+  return listProperty(connection, cookie);
+}
+// The class part of WM_CLASS ("instance\0class\0"); empty when absent.
+std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
+
+}  // namespace tovrin::platform::x11

@@ -1,0 +1,24 @@
+#pragma once
+// The window list from the desktop's mirror, front to back, after a round trip that
+// brings the mirror up to date. Window number: the client window; owner: the client's
+// pid; frame: the top-level (frame) window with its borders, in root coordinates.
+
+#include "helper/platform/x11/x11_desktop.h"
+#include "helper/platform/window_source.h"
+
+namespace tovrin::platform::x11 {
+
+class X11WindowSource final : public WindowSource {
+ public:
+  explicit X11WindowSource(Desktop& desktop) : desktop_(desktop) {}
+  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+
+ private:
+  Desktop& desktop_;
+};
+
+// The record of one listed window; the owner is missing when no pid is known.
+WindowInfoRecord windowRecord(const TopLevel& window);
+Rect frameOf(const TopLevel& window);
+
+}  // namespace tovrin::platform::x11

@@ -1,0 +1,33 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a source under ROOT includes a helper folder its own folder may not:
+#   cmake -DROOT=<helper dir> -DRULES=<file of "folder=allowed,allowed" lines> -P check-layers.cmake
+# A folder without a rule may include nothing of the others; "folder=*" is not checked
+# (a backend this build leaves out). The last rule for a folder wins.
+file(STRINGS ${RULES} rule_lines)
+foreach(line ${rule_lines})
+  string(REPLACE "=" ";" parts "${line}")
+  list(GET parts 0 folder)
+  list(GET parts 1 allowed)
+  string(REPLACE "/" "_" key "${folder}")
+  string(REPLACE "," ";" allowed_${key} "${allowed}")
+endforeach()
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
+set(faults "")
+foreach(source ${sources})
+  get_filename_component(folder ${source} DIRECTORY)
+  string(REPLACE "/" "_" key "${folder}")
+  if("${allowed_${key}}" STREQUAL "*")
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"helper/")
+  foreach(include ${includes})
+    string(REGEX REPLACE "^#include \"helper/(.*)/[^/]*\".*$" "\\1" target "${include}")
+    if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${key})
+      string(APPEND faults "  helper/${source}: ${include} (${folder} does not link ${target})\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Includes that climb the layers or close a circle:\n${faults}")
+endif()

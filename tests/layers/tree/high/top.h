@@ -1,0 +1,4 @@
+#pragma once
+// Above low: may include it.
+
+#include "helper/low/base.h"

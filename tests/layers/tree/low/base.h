@@ -1,0 +1,2 @@
+#pragma once
+// Below everything: includes nothing of the other folders.
