@@ -1,5 +1,6 @@
 #include "helper/platform/linux/x11_desktop.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/x11_properties.h"
 
 #include <xcb/randr.h>
@@ -150,6 +151,13 @@ bool Desktop::synchronise() {
   // queued before that work: it was sent before the round trip, so whatever changed
   // before it was sent is in. Work queued later runs after the reset, and asks again.
   if (syncedThisTurn_) return true;
+  // A timer's tick orders itself after nothing the host did: it takes the mirror as the
+  // events read so far have left it (the descriptor's wait reads the rest as it comes).
+  // Without a window manager the focus is known only from the round trip's reply.
+  if (AsioDispatch::runningTimerWork() && haveWindowManager_) {
+    pump(false);
+    return connection_ != nullptr;
+  }
   syncedThisTurn_ = true;
   asio::post(mainLoop_, [this, alive = alive_] {
     if (*alive) syncedThisTurn_ = false;

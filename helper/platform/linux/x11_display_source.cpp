@@ -1,10 +1,14 @@
 #include "helper/platform/linux/x11_display_source.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
+
 namespace tovrin::platform::x11 {
 
 DisplayListResult X11DisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
-  // Asking for the count is where a fresh reading starts; the ids follow from it.
-  const std::vector<Monitor>& monitors = desktop_.monitors(buffer.empty());
+  // Asking for the count is where a fresh reading starts; the ids follow from it. A
+  // timer's tick takes the list RandR events and the desktop's own periodic re-read keep.
+  const bool reread = buffer.empty() && !AsioDispatch::runningTimerWork();
+  const std::vector<Monitor>& monitors = desktop_.monitors(reread);
   if (buffer.empty()) return {0, static_cast<std::uint32_t>(monitors.size())};
   std::size_t written = std::min(buffer.size(), monitors.size());
   for (std::size_t i = 0; i < written; ++i) buffer[i] = monitors[i].id;
