@@ -155,6 +155,15 @@ class ExecutorQueue : public Queue {
   Executor executor_;
 };
 
+// A hint to the processor that this is a spin-wait.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 void nameThread(const std::string& label) {
   // Linux keeps 15 bytes of a thread name; keep the role at the end of the label.
   std::string name = label;
@@ -210,13 +219,16 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
   void async(Task task) override {
     ExecutorQueue::async(std::move(task));
     if (!context_.get_executor().running_in_this_thread()) {
+      posterProcessor.store(::sched_getcpu(), std::memory_order_relaxed);
       foreignPosts.fetch_add(1, std::memory_order_release);
     }
   }
 
   asio::io_context& context_;
-  // Work posted from other threads (command lines from the reader, above all).
+  // Work posted from other threads (command lines from the reader, above all), and the
+  // processor the last of it was posted from.
   std::atomic<std::uint64_t> foreignPosts{0};
+  std::atomic<int> posterProcessor{-1};
 };
 
 namespace {
@@ -250,16 +262,18 @@ void AsioDispatch::runMain() {
     context.poll();
     // Work from another thread just ran, a command most likely, and the next one tends
     // to follow within a round trip of the host: stay awake a moment for it rather than
-    // sleep in the reactor and be woken again. Timers and descriptors never spin. The
-    // wait yields the processor on every turn, so a host or reader thread that shares it
-    // runs at once instead of after the spin.
+    // sleep in the reactor and be woken again. Timers and descriptors never spin. Nor
+    // does the loop when the thread that posted shares this processor (both pinned to
+    // one, say): the next command can only come once the loop gives the processor up.
     std::uint64_t posted = main_->foreignPosts.load(std::memory_order_acquire);
     while (posted != handled) {
       handled = posted;
+      const bool shared =
+          ::sched_getcpu() == main_->posterProcessor.load(std::memory_order_relaxed);
       auto until = std::chrono::steady_clock::now() + mainSpinAfterForeignWork;
-      while (main_->foreignPosts.load(std::memory_order_acquire) == handled &&
+      while (!shared && main_->foreignPosts.load(std::memory_order_acquire) == handled &&
              std::chrono::steady_clock::now() < until) {
-        ::sched_yield();
+        cpuRelax();
       }
       context.poll();
       posted = main_->foreignPosts.load(std::memory_order_acquire);
