@@ -166,7 +166,7 @@ TEST_F(AsioDispatchTest, DelayedCallsRunInDeadlineOrderOnTheirQueue) {
 // Backends skip the barrier that orders work after a host command only in timer work.
 TEST_F(AsioDispatchTest, TimerFiringsAndDelayedCallsAreTimerWorkAndNothingElseIs) {
   std::promise<bool> inTimer, inDelayed, inSerialTimer;
-  std::atomic<bool> inPosted{true}, inSync{true}, afterTimer{true};
+  std::atomic<bool> inPosted{true}, inSync{true};
   std::unique_ptr<Timer> timer;
   std::unique_ptr<Queue> serial =
       dispatch->makeSerialQueue("tovrin-helper.test", QualityOfService::utility);
