@@ -121,7 +121,8 @@ Result measure(const State& state, double seconds) {
   for (const std::string& command : state.commands) helper.send(command);
   helper.send("{\"type\":\"ping\",\"id\":2}");
   helper.readUntil("{\"type\":\"pong\"");
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // start-up work is not idle cost
+  // Start-up work (and the desktop settling after the last state) is not idle cost.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
 
   // Pushed lines are read as they come, so the helper never waits on a full pipe.
   std::atomic<bool> done{false};
@@ -174,9 +175,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: idle_wakeups [seconds per state]\n");
     return 2;
   }
-  // The timers of each state: the fullscreen idle check (1 per second while the poller
-  // is slower), the X11 desktop's monitor re-read (every --resync-ms, 5 s), the poller,
-  // the input poller at its idle rate.
+  // The ticks of each state: the fullscreen idle check (1 per second while the poller is
+  // slower), the X11 desktop's monitor re-read (every --resync-ms, 5 s; it rides on another
+  // tick, but its round trip is a wake-up), the poller, the input poller at its idle rate.
   const double resyncHz = 0.2;
   std::vector<State> states = {
       {"no desktop, idle", false, {}, {}, {1.0}},
