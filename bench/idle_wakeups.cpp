@@ -6,7 +6,7 @@
 // of waking that often here. Goals: wake-ups at most 1.1x the timer ticks, CPU at most
 // 1.5x the bare threads'. Also the resident and private memory after each spell.
 //
-//   idle_wakeups [seconds per state, default 10]
+//   idle_wakeups [seconds per state, default 10] [helper, default the one built here]
 
 #include "bench/x11_bench_desktop.h"
 
@@ -109,10 +109,12 @@ struct Result {
   std::vector<std::pair<std::string, double>> perThread;  // wake-ups per second
 };
 
+const char* helperPath = TOVRIN_HELPER_PATH;
+
 Result measure(const State& state, double seconds) {
   std::vector<std::string> environment;
   if (!state.desktop) environment.push_back("DISPLAY=");
-  std::vector<std::string> argv{TOVRIN_HELPER_PATH};
+  std::vector<std::string> argv{helperPath};
   argv.insert(argv.end(), state.options.begin(), state.options.end());
   LineChild helper(argv, environment);
   helper.readUntil("{\"type\":\"hello\"");
@@ -172,9 +174,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   if (!(seconds > 0)) {
-    std::fprintf(stderr, "usage: idle_wakeups [seconds per state]\n");
+    std::fprintf(stderr, "usage: idle_wakeups [seconds per state] [helper]\n");
     return 2;
   }
+  if (argc > 2) helperPath = argv[2];
   // The ticks of each state: the fullscreen idle check (1 per second while the poller is
   // slower), the X11 desktop's monitor re-read (every --resync-ms, 5 s; it rides on another
   // tick, but its round trip is a wake-up), the poller, the input poller at its idle rate.
