@@ -193,6 +193,8 @@ int main(int argc, char** argv) {
     client->readLine();
     int mapped = 0;
     tovrin::bench::mapWindows(*client, mapped, 100);
+    // The window manager goes on placing and decorating them for a while.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     const std::string countingOn = R"({"type":"setInputCounting","on":true})";
     states.push_back({"X11, idle", true, {}, {}, {1.0, resyncHz}});
     states.push_back({"X11, counting, no input", true, {}, {countingOn}, {1.0, resyncHz, 10.0}});
