@@ -2,12 +2,13 @@
 // size, go through the line splitter and the parser. Checked on every line:
 // - the splitter hands on nothing longer than the limit, with no newline, never blank;
 // - the reply the helper writes (error or pong) is one JSON object without raw control
-//   characters;
+//   characters, in valid UTF-8 whatever bytes the line held;
 // - a line is "not a JSON object" exactly when nlohmann, reading the whole tree, says
 //   so (numbers beyond a double, which nlohmann refuses, and NUL bytes, which it takes
 //   for the end, aside);
 // - the quick reader of flat lines, where it reads a line, gives what the full one does.
 
+#include "helper/protocol/replace_invalid_utf8.h"
 #include "helper/protocol/command.h"
 #include "helper/protocol/command_members.h"
 #include "helper/protocol/constants.h"
@@ -39,6 +40,7 @@ void checkWritten(const std::string& written) {
   for (char c : written) {
     if (static_cast<unsigned char>(c) < 32) fail("control character in an outbound line", written);
   }
+  if (tovrin::replaceInvalidUTF8(written) != written) fail("outbound line is not UTF-8", written);
   auto value = nlohmann::json::parse(written, nullptr, /*allow_exceptions=*/false);
   if (!value.is_object()) fail("outbound line is not a JSON object", written);
 }

@@ -1,21 +1,43 @@
 #include "helper/protocol/json_text.h"
 
+#include "helper/protocol/replace_invalid_utf8.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace tovrin {
 namespace {
 
-constexpr std::array<bool, 256> makeNeedsEscape() {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 32; ++c) table[c] = true;
-  table['"'] = true;
-  table['\\'] = true;
+// How the string writer treats each byte: copied as it is, escaped, or the lead (or a
+// stray continuation) of a multi-byte sequence, copied only once it is checked.
+enum ByteClass : unsigned char { plainByte, escapedByte, nonASCIIByte };
+
+constexpr std::array<ByteClass, 256> makeByteClasses() {
+  std::array<ByteClass, 256> table{};
+  for (int c = 0; c < 32; ++c) table[c] = escapedByte;
+  table['"'] = escapedByte;
+  table['\\'] = escapedByte;
+  for (int c = 0x80; c < 256; ++c) table[c] = nonASCIIByte;
   return table;
 }
-constexpr std::array<bool, 256> needsEscape = makeNeedsEscape();
+constexpr std::array<ByteClass, 256> byteClasses = makeByteClasses();
+
+// True when none of the eight bytes is below 32, a quote, a backslash or above 127: the
+// whole word belongs to a run that is copied unchanged.
+inline bool plainWord(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highBits = 0x8080808080808080u;
+  const std::uint64_t quotes = word ^ (ones * '"');
+  const std::uint64_t backslashes = word ^ (ones * '\\');
+  // A byte below n leaves its high bit in (x - n) & ~x; n = 1 finds zero bytes.
+  const std::uint64_t special = ((word - ones * 32) & ~word) | ((quotes - ones) & ~quotes) |
+                                ((backslashes - ones) & ~backslashes) | word;
+  return (special & highBits) == 0;
+}
 
 void appendEscaped(unsigned char c, std::string& out) {
   switch (c) {
@@ -39,16 +61,45 @@ void appendJSONString(std::optional<std::string_view> value, std::string& out) {
     return;
   }
   out += '"';
-  // Copy runs of plain bytes whole; only the bytes that need it are escaped. Bytes of
-  // multi-byte UTF-8 sequences are all >= 128 and never need escaping.
-  const char* run = value->data();
-  const char* end = run + value->size();
-  for (const char* p = run; p != end; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (!needsEscape[c]) continue;
-    out.append(run, p);
-    appendEscaped(c, out);
-    run = p + 1;
+  // Runs of plain text, well-formed multi-byte sequences included, are copied whole;
+  // escapes and repairs interrupt them. Whatever bytes come in, what goes out is valid
+  // UTF-8: an ill-formed sequence is written as U+FFFD.
+  const std::string_view bytes = *value;
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const char* run = begin;
+  const char* p = begin;
+  while (p != end) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (!plainWord(word)) break;
+      p += 8;
+    }
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p);
+    switch (byteClasses[c]) {
+      case plainByte:
+        ++p;
+        break;
+      case escapedByte:
+        out.append(run, p);
+        appendEscaped(c, out);
+        run = ++p;
+        break;
+      case nonASCIIByte: {
+        std::size_t prefix = 0;
+        const auto at = static_cast<std::size_t>(p - begin);
+        if (const std::size_t length = wellFormedUTF8Length(bytes, at, prefix); length > 0) {
+          p += length;
+        } else {
+          out.append(run, p);
+          out += replacementCharacterUTF8;
+          run = p += prefix;
+        }
+        break;
+      }
+    }
   }
   out.append(run, end);
   out += '"';

@@ -10,7 +10,9 @@ namespace tovrin {
 
 // Appends the value as a JSON string, or null when absent. Only tab, newline, carriage
 // return, quote, backslash and the other control characters are escaped; everything
-// else (non-ASCII, DEL, "/") is copied as it is.
+// else (non-ASCII, DEL, "/") is copied as it is. The text written is always valid UTF-8,
+// whatever the bytes: each ill-formed sequence becomes one U+FFFD, as replaceInvalidUTF8
+// repairs it.
 void appendJSONString(std::optional<std::string_view> value, std::string& out);
 
 // Non-finite: null. Whole and below 9e15 in magnitude: plain integer. Otherwise the

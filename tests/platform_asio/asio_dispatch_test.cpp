@@ -163,6 +163,65 @@ TEST_F(AsioDispatchTest, DelayedCallsRunInDeadlineOrderOnTheirQueue) {
   EXPECT_TRUE(onMainThread);
 }
 
+// Backends skip the barrier that orders work after a host command only in timer work.
+TEST_F(AsioDispatchTest, TimerFiringsAndDelayedCallsAreTimerWorkAndNothingElseIs) {
+  std::promise<bool> inTimer, inDelayed, inSerialTimer;
+  std::atomic<bool> inPosted{true}, inSync{true};
+  std::unique_ptr<Timer> timer;
+  std::unique_ptr<Queue> serial =
+      dispatch->makeSerialQueue("tovrin-helper.test", QualityOfService::utility);
+  std::unique_ptr<Timer> serialTimer;
+  onMain([&] {
+    timer =
+        dispatch->main().makeTimer([&] { inTimer.set_value(AsioDispatch::runningTimerWork()); });
+    timer->schedule(0.01, 0, 1ms);
+    dispatch->main().after(0.01, [&] { inDelayed.set_value(AsioDispatch::runningTimerWork()); });
+  });
+  serial->sync([&] {
+    serialTimer =
+        serial->makeTimer([&] { inSerialTimer.set_value(AsioDispatch::runningTimerWork()); });
+    serialTimer->schedule(0.01, 0, 1ms);
+  });
+  EXPECT_TRUE(inTimer.get_future().get());
+  EXPECT_TRUE(inDelayed.get_future().get());
+  EXPECT_TRUE(inSerialTimer.get_future().get());
+  std::promise<void> posted;
+  dispatch->main().async([&] {
+    inPosted = AsioDispatch::runningTimerWork();
+    posted.set_value();
+  });
+  posted.get_future().wait();
+  onMain([&] { inSync = AsioDispatch::runningTimerWork(); });
+  EXPECT_FALSE(inPosted);
+  EXPECT_FALSE(inSync);
+  onMain([&] { timer.reset(); });
+  serial->sync([&] { serialTimer.reset(); });
+}
+
+// Leeway lets a firing come late, never early.
+TEST_F(AsioDispatchTest, ARepeatingTimerWithLeewayNeverFiresEarly) {
+  std::mutex mutex;
+  std::vector<double> firings;
+  std::promise<void> done;
+  std::unique_ptr<Timer> timer;
+  const auto start = Steady::now();
+  onMain([&] {
+    timer = dispatch->main().makeTimer([&] {
+      std::lock_guard guard(mutex);
+      firings.push_back(secondsSince(start));
+      if (firings.size() == 10) done.set_value();
+    });
+    timer->schedule(0.02, 0.02, 8ms);
+  });
+  done.get_future().wait();
+  onMain([&] { timer.reset(); });
+  std::lock_guard guard(mutex);
+  for (std::size_t i = 0; i < firings.size(); ++i) {
+    EXPECT_GE(firings[i], 0.02 * static_cast<double>(i + 1)) << i;
+  }
+  EXPECT_LT(firings.back(), 0.2 + 0.1);
+}
+
 TEST_F(AsioDispatchTest, ASerialQueueRunsInOrderOneAtATimeAndSyncWaitsForItsTurn) {
   auto queue = dispatch->makeSerialQueue("tovrin-helper.test", QualityOfService::utility);
   std::vector<int> order;  // touched only on the queue

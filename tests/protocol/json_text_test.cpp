@@ -1,9 +1,12 @@
 #include "helper/protocol/json_text.h"
 
+#include "helper/protocol/replace_invalid_utf8.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 
 namespace tovrin {
 namespace {
@@ -34,6 +37,51 @@ TEST(JSONString, EscapesOnlyWhatTheRulesSay) {
   std::string absent;
   appendJSONString(std::nullopt, absent);
   EXPECT_EQ(absent, "null");
+}
+
+TEST(JSONString, WritesEachIllFormedSequenceAsOneReplacementCharacter) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const StringCase cases[] = {
+      {"a\x80z", "\"a" + fffd + "z\""},                    // lone continuation
+      {"ab\xE2\x82", "\"ab" + fffd + "\""},                 // truncated at the end
+      {"\xE2\x82\"x", "\"" + fffd + "\\\"x\""},             // truncated before a quote
+      {"\xF0\x9F\x98\n", "\"" + fffd + "\\n\""},             // truncated before a control
+      {"\xC0\xAF", "\"" + fffd + fffd + "\""},               // overlong "/"
+      {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},     // surrogate
+      {"\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},  // past U+10FFFF
+      {"\xFF", "\"" + fffd + "\""},
+      {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},          // U+10FFFF itself is kept
+      // Inside and at the edges of the eight-byte runs that are copied whole.
+      {"abcdefgh\xFFijklmnop\xC3\xA9", "\"abcdefgh" + fffd + "ijklmnop\xC3\xA9\""},
+      {"abcdefg\xC3\xA9hijklmn\"", "\"abcdefg\xC3\xA9hijklmn\\\"\""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    appendJSONString(c.input, out);
+    EXPECT_EQ(out, c.expected) << "input: " << ::testing::PrintToString(c.input);
+  }
+}
+
+TEST(JSONString, ArbitraryBytesComeOutAsTheirRepairedTextEscaped) {
+  // Whatever the bytes, the text is the one the helper's UTF-8 repair gives, escaped, and
+  // reads back as a JSON string. Short strings of bytes biased to the interesting ones.
+  std::mt19937 random(20261221);
+  const unsigned char pool[] = {'a', 'z', '"', '\\', '\n', 0x01, 0x1f, 0x7f, 0x80, 0xBF,
+                                0xC2, 0xC0, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 24, '\0');
+    for (char& byte : bytes) {
+      byte = static_cast<char>(random() % 3 == 0 ? random() % 256 : pool[random() % sizeof pool]);
+    }
+    std::string written, repaired;
+    appendJSONString(bytes, written);
+    appendJSONString(replaceInvalidUTF8(bytes), repaired);
+    ASSERT_EQ(written, repaired) << ::testing::PrintToString(bytes);
+    ASSERT_EQ(replaceInvalidUTF8(written), written) << ::testing::PrintToString(bytes);
+    auto parsed = nlohmann::json::parse(written, nullptr, false);
+    ASSERT_TRUE(parsed.is_string()) << ::testing::PrintToString(bytes);
+    ASSERT_EQ(parsed.get<std::string>(), replaceInvalidUTF8(bytes));
+  }
 }
 
 TEST(JSONNumber, WholeValuesAreIntegersAndTheRestRoundTrips) {

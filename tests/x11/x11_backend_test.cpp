@@ -132,6 +132,17 @@ TEST_F(X11Backend, DisplaysAreTheMonitorsWithThePrimaryFirstAndStableIds) {
   EXPECT_NE(displays.displayUUID(ids[0]), displays.displayUUID(ids[1]));
   for (const ScreenInfo& screen : displays.screens()) EXPECT_EQ(screen.safeAreaTop, 0.0);
 
+  // A re-reading of the unchanged list, which takes names and EDIDs from the last one,
+  // gives the same ids and texts.
+  const auto uuids = std::pair(displays.displayUUID(ids[0]), displays.displayUUID(ids[1]));
+  nextTurn();
+  ASSERT_EQ(displays.activeDisplayList({}).count, 2u);
+  std::uint32_t reread[2] = {};
+  displays.activeDisplayList(reread);
+  EXPECT_EQ(reread[0], ids[0]);
+  EXPECT_EQ(reread[1], ids[1]);
+  EXPECT_EQ(std::pair(displays.displayUUID(ids[0]), displays.displayUUID(ids[1])), uuids);
+
   // Another connection, as after a restart, derives the same ids and texts.
   asio::io_context otherLoop;
   Desktop other(otherLoop, std::getenv("DISPLAY"), 5.0);

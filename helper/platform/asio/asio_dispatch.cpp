@@ -1,6 +1,7 @@
 #include "helper/platform/asio/asio_dispatch.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <asio/bind_executor.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
@@ -25,6 +26,36 @@ Clock::duration seconds(double value) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
 }
 
+// Set while a thread runs a timer's firing or a delayed call.
+thread_local bool inTimerWork = false;
+
+class TimerWork {
+ public:
+  TimerWork() : outer_(inTimerWork) { inTimerWork = true; }
+  ~TimerWork() { inTimerWork = outer_; }
+  TimerWork(const TimerWork&) = delete;
+  TimerWork& operator=(const TimerWork&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// The deadline a firing due at `due` may be moved to within its leeway: the next
+// multiple, on the steady clock, of the largest power of two of microseconds the leeway
+// holds. Timers of this process (and ticks of others on the same grid) that fall due
+// within each other's leeways then come out at one instant and share one wake-up.
+Clock::time_point coalesced(Clock::time_point due, std::chrono::microseconds leeway) {
+  if (leeway.count() < 2) return due;
+  std::int64_t granule = 1;
+  while (granule * 2 <= leeway.count()) granule *= 2;
+  const auto granuleTicks =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(granule));
+  const Clock::duration since = due.time_since_epoch();
+  const Clock::duration rounded =
+      (since + granuleTicks - Clock::duration(1)) / granuleTicks * granuleTicks;
+  return Clock::time_point(rounded);
+}
+
 // Timer state is shared with the pending wait, so a timer dropped while a wait is
 // outstanding is freed only when that wait completes (as aborted).
 class AsioTimer final : public Timer {
@@ -35,12 +66,16 @@ class AsioTimer final : public Timer {
 
   ~AsioTimer() override { cancel(); }
 
-  void schedule(double firstDelay, double interval, std::chrono::microseconds) override {
-    // Asio has no leeway; the deadlines themselves are kept exactly.
+  void schedule(double firstDelay, double interval, std::chrono::microseconds leeway) override {
+    // Asio has no leeway of its own: each firing is moved within it to a deadline it
+    // can share with other timers (coalesced), while the schedule itself keeps the
+    // nominal times, so the rate does not drift.
     state_->cancelled = false;
     state_->interval = seconds(interval);
+    state_->leeway = leeway;
     ++state_->generation;
-    state_->timer.expires_after(seconds(firstDelay));
+    state_->due = Clock::now() + seconds(firstDelay);
+    state_->timer.expires_at(firstDelay > 0 ? coalesced(state_->due, leeway) : state_->due);
     arm(state_, state_->generation);
   }
 
@@ -57,6 +92,8 @@ class AsioTimer final : public Timer {
     asio::steady_timer timer;
     Task handler;
     Clock::duration interval{};
+    std::chrono::microseconds leeway{};
+    Clock::time_point due;  // the nominal time of the coming firing
     std::uint64_t generation = 0;
     bool cancelled = false;
   };
@@ -64,16 +101,19 @@ class AsioTimer final : public Timer {
   static void arm(const std::shared_ptr<State>& state, std::uint64_t generation) {
     state->timer.async_wait([state, generation](const std::error_code& error) {
       if (error || state->cancelled || state->generation != generation) return;
-      Clock::time_point due = state->timer.expiry();
-      state->handler();
+      {
+        TimerWork work;
+        state->handler();
+      }
       // The handler may have re-armed or cancelled the timer itself.
       if (state->cancelled || state->generation != generation) return;
       if (state->interval <= Clock::duration::zero()) return;
-      Clock::time_point next = due + state->interval;
+      Clock::time_point next = state->due + state->interval;
       // Firings missed while the handler ran are merged into one.
       Clock::time_point now = Clock::now();
       if (next < now) next = now;
-      state->timer.expires_at(next);
+      state->due = next;
+      state->timer.expires_at(coalesced(next, state->leeway));
       arm(state, generation);
     });
   }
@@ -101,7 +141,9 @@ class ExecutorQueue : public Queue {
   void after(double delay, Task task) override {
     auto timer = std::make_shared<asio::steady_timer>(executor_, seconds(delay));
     timer->async_wait([timer, task = std::move(task)](const std::error_code& error) {
-      if (!error) task();
+      if (error) return;
+      TimerWork work;
+      task();
     });
   }
 
@@ -177,13 +219,16 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
   void async(Task task) override {
     ExecutorQueue::async(std::move(task));
     if (!context_.get_executor().running_in_this_thread()) {
+      posterProcessor.store(::sched_getcpu(), std::memory_order_relaxed);
       foreignPosts.fetch_add(1, std::memory_order_release);
     }
   }
 
   asio::io_context& context_;
-  // Work posted from other threads (command lines from the reader, above all).
+  // Work posted from other threads (command lines from the reader, above all), and the
+  // processor the last of it was posted from.
   std::atomic<std::uint64_t> foreignPosts{0};
+  std::atomic<int> posterProcessor{-1};
 };
 
 namespace {
@@ -201,6 +246,10 @@ Queue& AsioDispatch::main() {
   return *main_;
 }
 
+bool AsioDispatch::runningTimerWork() {
+  return inTimerWork;
+}
+
 asio::io_context& AsioDispatch::mainContext() {
   return mainIoContext();
 }
@@ -213,12 +262,16 @@ void AsioDispatch::runMain() {
     context.poll();
     // Work from another thread just ran, a command most likely, and the next one tends
     // to follow within a round trip of the host: stay awake a moment for it rather than
-    // sleep in the reactor and be woken again. Timers and descriptors never spin.
+    // sleep in the reactor and be woken again. Timers and descriptors never spin. Nor
+    // does the loop when the thread that posted shares this processor (both pinned to
+    // one, say): the next command can only come once the loop gives the processor up.
     std::uint64_t posted = main_->foreignPosts.load(std::memory_order_acquire);
     while (posted != handled) {
       handled = posted;
+      const bool shared =
+          ::sched_getcpu() == main_->posterProcessor.load(std::memory_order_relaxed);
       auto until = std::chrono::steady_clock::now() + mainSpinAfterForeignWork;
-      while (main_->foreignPosts.load(std::memory_order_acquire) == handled &&
+      while (!shared && main_->foreignPosts.load(std::memory_order_acquire) == handled &&
              std::chrono::steady_clock::now() < until) {
         cpuRelax();
       }

@@ -25,6 +25,11 @@ class AsioDispatch final : public Dispatch {
   // For backends whose descriptors are waited on in the main loop.
   asio::io_context& mainContext();
 
+  // True while the calling thread runs a timer's firing or a delayed call: work that no
+  // host command waits on, which may take the state a backend already holds instead of
+  // paying for a barrier that orders it after the command.
+  static bool runningTimerWork();
+
   // How long the main loop stays awake after running work posted from another thread.
   static constexpr std::chrono::microseconds mainSpinAfterForeignWork{50};
 

@@ -1,5 +1,6 @@
 #include "helper/platform/x11/x11_desktop.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/x11/x11_properties.h"
 
 #include <xcb/randr.h>
@@ -124,8 +125,13 @@ void Desktop::armWait() {
 }
 
 void Desktop::armTimer() {
-  timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(resyncIntervalSeconds_)));
+  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_));
+  resyncDue_ = std::chrono::steady_clock::now() + interval;
+  // While connected, the check rides on the first timer tick that reads the desktop once
+  // it is due (synchronise), so it costs no wake-up of its own; this timer, a fifth of
+  // the interval later, is for when no tick comes.
+  timer_.expires_at(connection_ ? resyncDue_ + interval / 5 : resyncDue_);
   timer_.async_wait([this, alive = alive_](const std::error_code& error) {
     if (!*alive || error) return;
     onTimer();
@@ -154,6 +160,14 @@ bool Desktop::synchronise() {
   // queued before that work: it was sent before the round trip, so whatever changed
   // before it was sent is in. Work queued later runs after the reset, and asks again.
   if (syncedThisTurn_) return true;
+  // A timer's tick orders itself after nothing the host did: it takes the mirror as the
+  // events read so far have left it (the descriptor's wait reads the rest as it comes).
+  // Without a window manager the focus is known only from the round trip's reply.
+  if (AsioDispatch::runningTimerWork() && haveWindowManager_) {
+    pump(false);
+    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_) onTimer();
+    return connection_ != nullptr;
+  }
   syncedThisTurn_ = true;
   asio::post(mainLoop_, [this, alive = alive_] {
     if (*alive) syncedThisTurn_ = false;
@@ -343,8 +357,11 @@ void Desktop::publish() {
 
 const std::vector<Monitor>& Desktop::monitors(bool reread) {
   if (connection_ && (reread || monitorsDirty_)) {
+    // A list no event said changed lends its names and EDIDs to the new reading.
+    const bool known = !monitorsDirty_;
     monitorsDirty_ = false;
-    monitors_ = readMonitors(connection_->get(), connection_->root(), atoms_.edid, haveMonitors_);
+    monitors_ = readMonitors(connection_->get(), connection_->root(), atoms_.edid, haveMonitors_,
+                             known ? monitors_ : std::vector<Monitor>{});
     if (connection_->broken()) disconnect();
   }
   return monitors_;

@@ -18,6 +18,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +96,7 @@ class Desktop {
   std::string displayName_;
   double resyncIntervalSeconds_;
   asio::steady_timer timer_;
+  std::chrono::steady_clock::time_point resyncDue_;  // when the periodic check falls due
 
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<asio::posix::stream_descriptor> descriptor_;

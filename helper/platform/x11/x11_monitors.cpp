@@ -1,5 +1,7 @@
 #include "helper/platform/x11/x11_monitors.h"
 
+#include <algorithm>
+
 #include <xcb/randr.h>
 
 #include <cstdio>
@@ -46,7 +48,8 @@ std::uint32_t displayIdFor(std::string_view uuid) {
 }
 
 std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t root,
-                                  xcb_atom_t edidAtom, bool haveMonitors) {
+                                  xcb_atom_t edidAtom, bool haveMonitors,
+                                  const std::vector<Monitor>& known) {
   std::vector<Monitor> monitors;
   if (!haveMonitors) {
     Reply<xcb_get_geometry_reply_t> geometry(
@@ -74,6 +77,7 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
 
   struct Asked {
     Monitor monitor;
+    bool reused;
     xcb_get_atom_name_cookie_t name;
     bool hasEdid;
     xcb_randr_get_output_property_cookie_t edid;
@@ -91,6 +95,18 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
     for (int i = 0; i < outputCount; ++i) {
       if (outputs[i] == primaryOutput && primaryOutput != XCB_NONE) question.monitor.primary = true;
     }
+    question.monitor.nameAtom = info->name;
+    question.monitor.output = outputCount > 0 ? outputs[0] : xcb_randr_output_t{XCB_NONE};
+    const auto same = std::find_if(known.begin(), known.end(), [&](const Monitor& monitor) {
+      return monitor.nameAtom == info->name && monitor.output == question.monitor.output;
+    });
+    if (same != known.end()) {
+      question.reused = true;
+      question.monitor.name = same->name;
+      question.monitor.edid = same->edid;
+      asked.push_back(question);
+      continue;
+    }
     question.name = xcb_get_atom_name(connection, info->name);
     question.hasEdid = outputCount > 0 && edidAtom != XCB_ATOM_NONE;
     if (question.hasEdid) {
@@ -104,22 +120,24 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
   bool primaryTaken = false;
   for (Asked& question : asked) {
     Monitor& monitor = question.monitor;
-    Reply<xcb_get_atom_name_reply_t> name(
-        xcb_get_atom_name_reply(connection, question.name, nullptr));
-    if (name) {
-      monitor.name.assign(xcb_get_atom_name_name(name.get()),
-                          static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
-    }
-    std::span<const std::uint8_t> edid;
-    Reply<xcb_randr_get_output_property_reply_t> edidReply;
-    if (question.hasEdid) {
-      edidReply.reset(xcb_randr_get_output_property_reply(connection, question.edid, nullptr));
-      if (edidReply && edidReply->format == 8) {
-        edid = {
-            xcb_randr_get_output_property_data(edidReply.get()),
-            static_cast<std::size_t>(xcb_randr_get_output_property_data_length(edidReply.get()))};
+    if (!question.reused) {
+      Reply<xcb_get_atom_name_reply_t> name(
+          xcb_get_atom_name_reply(connection, question.name, nullptr));
+      if (name) {
+        monitor.name.assign(xcb_get_atom_name_name(name.get()),
+                            static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
+      }
+      if (question.hasEdid) {
+        Reply<xcb_randr_get_output_property_reply_t> edidReply(
+            xcb_randr_get_output_property_reply(connection, question.edid, nullptr));
+        if (edidReply && edidReply->format == 8) {
+          const std::uint8_t* data = xcb_randr_get_output_property_data(edidReply.get());
+          monitor.edid.assign(data,
+                              data + xcb_randr_get_output_property_data_length(edidReply.get()));
+        }
       }
     }
+    const std::span<const std::uint8_t> edid = monitor.edid;
     monitor.uuid = displayUUIDText(monitor.name, edid);
     monitor.id = displayIdFor(monitor.uuid);
     // Two monitors of one name and panel would share an id; keep every id distinct.

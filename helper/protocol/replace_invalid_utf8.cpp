@@ -1,19 +1,17 @@
-#include "helper/input/replace_invalid_utf8.h"
+#include "helper/protocol/replace_invalid_utf8.h"
 
 #include <cstddef>
 
 namespace tovrin {
 namespace {
 
-constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-
 bool isContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// The length of the well-formed sequence starting at `at`, or 0 with `prefix` set to how
-// many of its bytes begin one (at least 1), so they are replaced together.
-std::size_t wellFormedLength(std::string_view bytes, std::size_t at, std::size_t& prefix) {
+}  // namespace
+
+std::size_t wellFormedUTF8Length(std::string_view bytes, std::size_t at, std::size_t& prefix) {
   const auto lead = static_cast<unsigned char>(bytes[at]);
   prefix = 1;
   if (lead < 0x80) return 1;
@@ -43,20 +41,18 @@ std::size_t wellFormedLength(std::string_view bytes, std::size_t at, std::size_t
   return length;
 }
 
-}  // namespace
-
 std::string replaceInvalidUTF8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t prefix = 0;
-    const std::size_t length = wellFormedLength(bytes, at, prefix);
+    const std::size_t length = wellFormedUTF8Length(bytes, at, prefix);
     if (length > 0) {
       text.append(bytes.substr(at, length));
       at += length;
     } else {
-      text.append(replacementCharacter);
+      text.append(replacementCharacterUTF8);
       at += prefix;
     }
   }

@@ -1,4 +1,4 @@
-#include "helper/input/replace_invalid_utf8.h"
+#include "helper/protocol/replace_invalid_utf8.h"
 
 #include <gtest/gtest.h>
 
