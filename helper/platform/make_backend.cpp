@@ -5,6 +5,10 @@
 #include "helper/platform/linux/x11_connection.h"
 #include "helper/platform/linux/x11_input_backend.h"
 #include "helper/platform/none/none_backend.h"
+#if TOVRIN_BACKEND_SWAY
+#include "helper/platform/sway/ipc_connection.h"
+#include "helper/platform/sway/sway_backend.h"
+#endif
 
 namespace tovrin::platform {
 
@@ -15,6 +19,14 @@ Backend makeBackend(double resyncIntervalSeconds) {
   backend.parentWatch = std::make_unique<PidfdExitWatch>(mainLoop);
   backend.dispatch = std::move(dispatch);
   fillNoneBackend(backend);
+#if TOVRIN_BACKEND_SWAY
+  // A Wayland session whose compositor speaks the i3 IPC; before X11, which would see
+  // only XWayland's clients.
+  if (swayBackendAvailable()) {
+    fillSwayBackend(backend, mainLoop, sway::ipcSocketFromEnvironment(), resyncIntervalSeconds);
+    return backend;
+  }
+#endif
   // A named display gets the desktop backend even while its server does not answer
   // yet: it connects once one does. Services the desktop does not replace stay.
   if (std::string display = x11::displayFromEnvironment(); !display.empty()) {

@@ -1,0 +1,50 @@
+#include "helper/platform/sway/sway_backend.h"
+
+#include "helper/platform/sway/ipc_connection.h"
+#include "helper/platform/sway/sway_applications.h"
+#include "helper/platform/sway/sway_compositor.h"
+#include "helper/platform/sway/sway_services.h"
+#include "helper/platform/sway/sway_workspace_events.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace tovrin::platform {
+namespace {
+
+// The probe runs before anything else at start-up; a compositor that takes longer to
+// answer its version is not one to rely on.
+constexpr std::chrono::milliseconds probeTimeout{300};
+
+}  // namespace
+
+bool swayBackendAvailable() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') return false;
+  std::string socket = sway::ipcSocketFromEnvironment();
+  return !socket.empty() && sway::ipcAnswers(socket, probeTimeout);
+}
+
+void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::string& socketPath,
+                     double resyncIntervalSeconds) {
+  // Lives as long as the process, like the backend that refers to it.
+  auto* compositor = new sway::Compositor(mainLoop, socketPath, resyncIntervalSeconds);
+  auto applications =
+      std::make_unique<sway::SwayApplications>(*compositor, DesktopEntries::forCurrentUser());
+  auto* identify = applications.get();
+  auto workspace = std::make_unique<sway::SwayWorkspaceEvents>(
+      mainLoop, [identify](pid_t pid) { return identify->runningApplication(pid); });
+  auto* events = workspace.get();
+  compositor->onUpdate(
+      [events](const sway::SwayTree& tree, bool initial) { events->update(tree, initial); });
+  compositor->start();
+
+  backend.name = "sway";
+  backend.windows = std::make_unique<sway::SwayWindowSource>(*compositor);
+  backend.displays = std::make_unique<sway::SwayDisplaySource>(*compositor);
+  backend.windowServer = std::make_unique<sway::SwayWindowServer>(*compositor);
+  backend.applications = std::move(applications);
+  backend.workspace = std::move(workspace);
+}
+
+}  // namespace tovrin::platform

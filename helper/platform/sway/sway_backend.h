@@ -1,0 +1,23 @@
+#pragma once
+// The Wayland backend for compositors that speak the i3 IPC (sway, and i3's protocol
+// over SWAYSOCK or I3SOCK): windows, displays, window-server queries, applications and
+// workspace events from one IPC connection on the main loop.
+
+#include "helper/platform/backend.h"
+
+#include <asio/io_context.hpp>
+#include <string>
+
+namespace tovrin::platform {
+
+// A cheap probe: WAYLAND_DISPLAY is set and the socket in SWAYSOCK (else I3SOCK)
+// answers the version request within a short bound.
+bool swayBackendAvailable();
+
+// Fills the desktop services of `backend` for the compositor at `socketPath` (dispatch
+// and parent watch are left alone). Answers as without a desktop while the compositor
+// does not answer, and connects again once per resynchronisation interval.
+void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::string& socketPath,
+                     double resyncIntervalSeconds);
+
+}  // namespace tovrin::platform

@@ -1,0 +1,214 @@
+#include "helper/platform/sway/sway_compositor.h"
+
+#include <asio/post.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace tovrin::platform::sway {
+namespace {
+
+// How long the main thread waits for one reply before it takes the compositor as gone.
+constexpr std::chrono::milliseconds replyTimeout{1500};
+// Bursts of events can keep the tree changing while it is read; the rest waits for the
+// next turn of the main loop.
+constexpr int maxRefreshRounds = 4;
+
+// Whether a window event can change what the helper reports; titles and marks do not.
+bool windowChangeMatters(const std::string& payload) {
+  nlohmann::json event = nlohmann::json::parse(payload, nullptr, false);
+  if (!event.is_object()) return true;
+  auto change = event.find("change");
+  if (change == event.end() || !change->is_string()) return true;
+  const std::string& kind = change->get_ref<const std::string&>();
+  return kind != "title" && kind != "mark" && kind != "urgent";
+}
+
+}  // namespace
+
+Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
+                       double resyncIntervalSeconds)
+    : mainLoop_(mainLoop),
+      socketPath_(std::move(socketPath)),
+      resyncIntervalSeconds_(resyncIntervalSeconds),
+      timer_(mainLoop) {}
+
+Compositor::~Compositor() {
+  *alive_ = false;
+  timer_.cancel();
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_->release();  // the connection owns the descriptor
+  }
+}
+
+void Compositor::start() {
+  connect();
+  armTimer();
+}
+
+void Compositor::onDisplaysChanged(std::function<void()> callback) {
+  displayCallbacks_.push_back(std::move(callback));
+}
+
+void Compositor::onUpdate(std::function<void(const SwayTree&, bool)> callback) {
+  updateCallbacks_.push_back(std::move(callback));
+}
+
+void Compositor::connect() {
+  connection_ = IpcConnection::open(socketPath_);
+  if (!connection_) return;
+  auto subscribe = [this](const char* events) {
+    auto reply = connection_->request(ipc::subscribe, events, replyTimeout);
+    auto ok = reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
+    return ok.is_object() && ok.value("success", false) == true;
+  };
+  if (!subscribe(R"(["window","workspace","shutdown"])")) {
+    connection_.reset();
+    return;
+  }
+  // i3 and later sway versions report output changes; sway 1.7 refuses the event, and
+  // the resynchronisation timer reads its outputs again instead.
+  subscribe(R"(["output"])");
+  if (connection_->broken()) {
+    connection_.reset();
+    return;
+  }
+  descriptor_ =
+      std::make_unique<asio::posix::stream_descriptor>(mainLoop_, connection_->fileDescriptor());
+  stale_ = true;
+  initialPending_ = true;
+  tree_ = {};
+  refresh();
+  if (!connection_) return;
+  displaysChanged();
+  armWait();
+}
+
+void Compositor::disconnect() {
+  if (!connection_) return;
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_->release();
+    descriptor_.reset();
+  }
+  connection_.reset();
+  tree_ = {};
+  stale_ = false;
+  displaysChanged();
+}
+
+void Compositor::armWait() {
+  if (!descriptor_) return;
+  descriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
+                          [this, alive = alive_](const std::error_code& error) {
+                            if (!*alive || error) return;
+                            onReadable();
+                          });
+}
+
+void Compositor::armTimer() {
+  timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_)));
+  timer_.async_wait([this, alive = alive_](const std::error_code& error) {
+    if (!*alive || error) return;
+    if (!connection_) {
+      connect();
+    } else {
+      stale_ = true;
+      refresh();
+    }
+    armTimer();
+  });
+}
+
+void Compositor::onReadable() {
+  if (!connection_) return;
+  connection_->readAvailable();
+  drainEvents();
+  if (connection_ && stale_) refresh();
+  if (connection_) armWait();
+}
+
+void Compositor::drainEvents() {
+  if (!connection_) return;
+  while (auto event = connection_->nextEvent()) {
+    switch (event->type) {
+      case ipc::windowEvent:
+        if (windowChangeMatters(event->payload)) stale_ = true;
+        break;
+      case ipc::workspaceEvent:
+      case ipc::outputEvent:
+        stale_ = true;
+        break;
+      case ipc::shutdownEvent:
+        disconnect();
+        return;
+      default:
+        break;
+    }
+  }
+  if (connection_->broken()) disconnect();
+}
+
+void Compositor::refresh() {
+  int round = 0;
+  for (; round < maxRefreshRounds && connection_ && stale_; ++round) {
+    stale_ = false;
+    auto reply = connection_->request(ipc::getTree, {}, replyTimeout);
+    if (!reply) {
+      disconnect();
+      return;
+    }
+    std::optional<SwayTree> tree = parseTree(*reply);
+    if (!tree) {
+      disconnect();
+      return;
+    }
+    bool outputsChanged = !sameDisplays(*tree, tree_);
+    bool changed = *tree != tree_;
+    tree_ = std::move(*tree);
+    drainEvents();  // those that came after the tree
+    if (!connection_) return;
+    if (changed || initialPending_) publish();
+    if (outputsChanged) displaysChanged();
+  }
+  if (connection_ && stale_) {
+    asio::post(mainLoop_, [this, alive = alive_] {
+      if (*alive) refresh();
+    });
+  }
+}
+
+bool Compositor::synchronise() {
+  if (!connection_) return false;
+  // One barrier serves every query of one piece of main-loop work, and anything queued
+  // before that work; work queued later runs after the reset and asks again.
+  if (syncedThisTurn_) return true;
+  syncedThisTurn_ = true;
+  asio::post(mainLoop_, [this, alive = alive_] {
+    if (*alive) syncedThisTurn_ = false;
+  });
+  if (!stale_) {
+    // A stale mirror needs the tree anyway, and its reply is the barrier.
+    if (!connection_->request(ipc::getVersion, {}, replyTimeout)) {
+      disconnect();
+      return false;
+    }
+    drainEvents();
+  }
+  if (connection_ && stale_) refresh();
+  return connection_ != nullptr;
+}
+
+void Compositor::publish() {
+  bool initial = initialPending_;
+  initialPending_ = false;
+  for (auto& callback : updateCallbacks_) callback(tree_, initial);
+}
+
+void Compositor::displaysChanged() {
+  for (auto& callback : displayCallbacks_) callback();
+}
+
+}  // namespace tovrin::platform::sway
