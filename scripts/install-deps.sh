@@ -16,7 +16,7 @@ packages=(
   # X11 benchmark baseline and window inspection
   wmctrl x11-utils
   # sway backend tests: headless sway with its bar and XWayland, the Wayland test client
-  sway xwayland libwayland-dev libwayland-bin wayland-protocols util-linux
+  sway xwayland libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols util-linux
 )
 
 missing=()

@@ -1,6 +1,8 @@
 // The real helper against a headless sway: what the host reads when real Wayland and
 // XWayland windows change.
 
+#include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/sway/wayland_client.h"
 #include "tests/support/helper_process.h"
 #include "tests/sway/sway_session.h"
 #include "tests/x11/helper_lines.h"
@@ -254,6 +256,46 @@ TEST(SwayHelper, CompositorKilledUnderTheHelper) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_LT(cpuTicks(helper.process().pid()) - before, sysconf(_SC_CLK_TCK) / 4);
   EXPECT_EQ(helper.request(R"({"type":"ping","id":5})", "pong")["id"], 5);
+}
+
+}  // namespace
+}  // namespace tovrin::testing
+
+namespace tovrin::testing {
+namespace {
+
+TEST(SwayHelper, InputAccessWithoutReadableDevices) {
+  SwaySession& sway = sharedSway();
+  HelperLines helper(onSway(sway));
+  json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
+  // Sway offers the virtual keyboard protocol; the input devices are the machine's.
+  EXPECT_EQ(access["post"], true) << access.dump();
+  EXPECT_EQ(access["listen"], platform::evdev::inputDevicesReadable()) << access.dump();
+
+  // Counting on, nobody typing: nothing to report, and the helper stays responsive.
+  helper.process().write("{\"type\":\"setInputCounting\",\"on\":true}\n");
+  helper.collect(0.4);
+  EXPECT_EQ(helper.count([](const json& line) { return line["type"] == "input"; }), 0);
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":2})", "pong")["id"], 2);
+}
+
+TEST(SwayIdle, CompositorTellsWhenTheUserWentIdle) {
+  SwaySession& sway = sharedSway();
+  for (const std::string& entry : sway.helperEnvironment()) {
+    if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0) setenv("WAYLAND_DISPLAY", entry.c_str() + 16, 1);
+  }
+  auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
+                                                   std::chrono::milliseconds(2000));
+  ASSERT_TRUE(idle) << "sway offers an idle protocol";
+  std::optional<double> seconds;
+  for (int i = 0; i < 100; ++i) {
+    seconds = idle->secondsIdle();
+    if (!seconds || *seconds > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(seconds);
+  EXPECT_GE(*seconds, 0.2) << "no input devices: idle once the threshold passed";
+  unsetenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_applications.h"
 #include "helper/platform/sway/sway_compositor.h"
+#include "helper/platform/sway/sway_input.h"
 #include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/sway_workspace_events.h"
 
@@ -45,6 +46,8 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
   backend.windowServer = std::make_unique<sway::SwayWindowServer>(*compositor);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
+  backend.input = std::make_unique<sway::SwayInputSource>();
+  backend.permissions = std::make_unique<sway::SwayPermissions>();
 }
 
 }  // namespace tovrin::platform

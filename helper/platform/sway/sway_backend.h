@@ -1,7 +1,8 @@
 #pragma once
 // The Wayland backend for compositors that speak the i3 IPC (sway, and i3's protocol
 // over SWAYSOCK or I3SOCK): windows, displays, window-server queries, applications and
-// workspace events from one IPC connection on the main loop.
+// workspace events from one IPC connection on the main loop; input counts from the
+// kernel's input devices.
 
 #include "helper/platform/backend.h"
 
