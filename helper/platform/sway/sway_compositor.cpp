@@ -24,7 +24,45 @@ bool windowChangeMatters(const std::string& payload) {
   return kind != "title" && kind != "mark" && kind != "urgent";
 }
 
+// What the displays depend on, from a get_outputs reply or from the mirror's outputs,
+// in one form so the two compare.
+std::string describe(const std::string& name, const std::string& make, const std::string& model,
+                     const std::string& serial, const Rect& rect) {
+  return name + '\n' + make + '\n' + model + '\n' + serial + '\n' + std::to_string(rect.x) + ',' +
+         std::to_string(rect.y) + ',' + std::to_string(rect.width) + ',' +
+         std::to_string(rect.height) + '\n';
+}
+
 }  // namespace
+
+std::string Compositor::outputsText(const SwayTree& tree) {
+  std::string text;
+  for (const Output& output : tree.outputs) {
+    text += describe(output.name, output.make, output.model, output.serial, output.rect);
+  }
+  return text;
+}
+
+std::string Compositor::outputsText(const std::string& reply) {
+  nlohmann::json outputs = nlohmann::json::parse(reply, nullptr, false);
+  if (!outputs.is_array()) return "?";
+  std::string text;
+  auto string = [](const nlohmann::json& o, const char* key) {
+    auto found = o.find(key);
+    return found != o.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  for (const nlohmann::json& output : outputs) {
+    if (!output.is_object() || output.value("active", true) != true) continue;
+    Rect rect;
+    if (auto r = output.find("rect"); r != output.end() && r->is_object()) {
+      rect = {r->value("x", 0.0), r->value("y", 0.0), r->value("width", 0.0),
+              r->value("height", 0.0)};
+    }
+    text += describe(string(output, "name"), string(output, "make"), string(output, "model"),
+                     string(output, "serial"), rect);
+  }
+  return text;
+}
 
 Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
                        double resyncIntervalSeconds)
@@ -115,11 +153,23 @@ void Compositor::armTimer() {
     if (!connection_) {
       connect();
     } else {
-      stale_ = true;
-      refresh();
+      checkOutputs();
     }
     armTimer();
   });
+}
+
+void Compositor::checkOutputs() {
+  // get_outputs is a fraction of the tree; the tree is read only when they changed.
+  auto reply = connection_->request(ipc::getOutputs, {}, replyTimeout);
+  if (!reply) {
+    disconnect();
+    return;
+  }
+  drainEvents();
+  if (!connection_) return;
+  if (outputsText(*reply) != outputsText_) stale_ = true;
+  if (stale_) refresh();
 }
 
 void Compositor::onReadable() {
@@ -168,6 +218,7 @@ void Compositor::refresh() {
     bool outputsChanged = !sameDisplays(*tree, tree_);
     bool changed = *tree != tree_;
     tree_ = std::move(*tree);
+    outputsText_ = outputsText(tree_);
     drainEvents();  // those that came after the tree
     if (!connection_) return;
     if (changed || initialPending_) publish();

@@ -6,9 +6,10 @@
 // (one get_tree) before the next answer or right away for the workspace events.
 // Before answering, one request on the subscribed connection is the barrier: the
 // compositor writes events and replies in order, so every event sent before the reply
-// has arrived with it. Output changes that raise no event are found by reading the
-// tree again once per resynchronisation interval. A lost compositor turns every query into its
-// failure answer, and a new connection is tried once per resynchronisation interval.
+// has arrived with it. Output changes that raise no event (sway 1.7 has no output
+// event) are found by reading the outputs once per resynchronisation interval. A lost
+// compositor turns every query into its failure answer, and a new connection is tried
+// once per resynchronisation interval.
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
@@ -59,6 +60,10 @@ class Compositor {
   void drainEvents();
   // Reads the tree again while events say it changed.
   void refresh();
+  // Reads the outputs (cheap) and the tree only when they changed.
+  void checkOutputs();
+  static std::string outputsText(const SwayTree& tree);
+  static std::string outputsText(const std::string& getOutputsReply);
   void publish();
   void displaysChanged();
 
@@ -70,6 +75,7 @@ class Compositor {
   std::unique_ptr<IpcConnection> connection_;
   std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
   SwayTree tree_;
+  std::string outputsText_;
   bool stale_ = false;
   bool initialPending_ = false;
   bool syncedThisTurn_ = false;
