@@ -5,7 +5,8 @@
 //              run (medians, in ms)
 //   idle       CPU time (from /proc) of the helper with 100 views and nothing changing,
 //              counting off and counting at 30 samples a second, beside a helper without
-//              a desktop and a bare thread waking at the same 30 per second
+//              a desktop (counting off and on) and a bare thread waking at the same 30
+//              per second
 //
 //   sway_bench [repetitions, default 200] [seconds per idle spell, default 20]
 //
@@ -135,17 +136,26 @@ int main(int argc, char** argv) {
                      environment);
   counting.readUntil("{\"type\":\"hello\"");
   counting.send("{\"type\":\"setInputCounting\",\"on\":true}");
+  // The same counting without a desktop: what the poller costs whatever reads input.
+  LineChild countingBare({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                          TOVRIN_HELPER_PATH, "--input-hz=30", "--input-idle-hz=30"},
+                         {});
+  countingBare.readUntil("{\"type\":\"hello\"");
+  countingBare.send("{\"type\":\"setInputCounting\",\"on\":true}");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   std::printf("\nidle, %.0f s spells, CPU share of one core (%d views):\n", spell, mapped);
   double none = cpuShare(bare.pid(), spell);
   double idle = cpuShare(helper.pid(), spell);
   double count30 = cpuShare(counting.pid(), spell);
+  double countNone = cpuShare(countingBare.pid(), spell);
   double timer = bareTimerShare(30, spell);
   std::printf("  helper without a desktop        %9.6f\n", none);
   std::printf("  helper on sway, counting off    %9.6f  (%.2fx the one without a desktop)\n",
               idle, none > 0 ? idle / none : 0.0);
   std::printf("  helper on sway, counting 30/s   %9.6f  (%.2fx a bare 30/s timer)\n", count30,
               timer > 0 ? count30 / timer : 0.0);
+  std::printf("  no desktop, counting 30/s       %9.6f  (%.2fx a bare 30/s timer)\n", countNone,
+              timer > 0 ? countNone / timer : 0.0);
   std::printf("  bare timer thread at 30/s       %9.6f\n", timer);
   return 0;
 }
