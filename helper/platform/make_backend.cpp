@@ -6,7 +6,6 @@
 #include "helper/platform/linux/x11_input_backend.h"
 #include "helper/platform/none/none_backend.h"
 #if TOVRIN_BACKEND_SWAY
-#include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_backend.h"
 #endif
 
@@ -22,8 +21,8 @@ Backend makeBackend(double resyncIntervalSeconds) {
 #if TOVRIN_BACKEND_SWAY
   // A Wayland session whose compositor speaks the i3 IPC; before X11, which would see
   // only XWayland's clients.
-  if (swayBackendAvailable()) {
-    fillSwayBackend(backend, mainLoop, sway::ipcSocketFromEnvironment(), resyncIntervalSeconds);
+  if (std::string socket = swayBackendSocket(); !socket.empty()) {
+    fillSwayBackend(backend, mainLoop, socket, resyncIntervalSeconds);
     return backend;
   }
 #endif

@@ -300,3 +300,32 @@ TEST(SwayIdle, CompositorTellsWhenTheUserWentIdle) {
 
 }  // namespace
 }  // namespace tovrin::testing
+
+namespace tovrin::testing {
+namespace {
+
+TEST(SwayHelper, ChosenWhenAWaylandSessionsIpcSocketAnswers) {
+  SwaySession& sway = sharedSway();
+  std::string wayland = "WAYLAND_DISPLAY=" + sway.helperEnvironment()[0].substr(16);
+  struct Case {
+    std::vector<std::string> environment;
+    bool chosen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"WAYLAND_DISPLAY", "SWAYSOCK=" + sway.ipcSocket()}, false},
+           {{wayland, "SWAYSOCK=/nonexistent/sway.sock", "I3SOCK=" + sway.ipcSocket()}, true},
+           {{wayland, "SWAYSOCK", "I3SOCK=" + sway.ipcSocket()}, true},
+           {{wayland, "SWAYSOCK=/nonexistent/sway.sock", "I3SOCK"}, false},
+       }) {
+    HelperOptions options;
+    options.environment = c.environment;
+    options.environment.push_back("DISPLAY");
+    HelperLines helper(options);
+    json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+    EXPECT_EQ(displays["displays"].size(), c.chosen ? 2u : 0u)
+        << options.environment[0] << " " << options.environment[1];
+  }
+}
+
+}  // namespace
+}  // namespace tovrin::testing

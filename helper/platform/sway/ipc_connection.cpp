@@ -6,7 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace tovrin::platform::sway {
@@ -156,14 +155,6 @@ std::optional<IpcMessage> IpcConnection::nextEvent() {
 bool ipcAnswers(const std::string& path, std::chrono::milliseconds timeout) {
   auto connection = IpcConnection::open(path);
   return connection && connection->request(ipc::getVersion, {}, timeout).has_value();
-}
-
-std::string ipcSocketFromEnvironment() {
-  for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return {};
 }
 
 }  // namespace tovrin::platform::sway

@@ -81,7 +81,4 @@ class IpcConnection {
 // (connect and request together).
 bool ipcAnswers(const std::string& path, std::chrono::milliseconds timeout);
 
-// The socket named by SWAYSOCK, else I3SOCK; empty when neither is set.
-std::string ipcSocketFromEnvironment();
-
 }  // namespace tovrin::platform::sway

@@ -19,11 +19,15 @@ constexpr std::chrono::milliseconds probeTimeout{300};
 
 }  // namespace
 
-bool swayBackendAvailable() {
+std::string swayBackendSocket() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (wayland == nullptr || *wayland == '\0') return false;
-  std::string socket = sway::ipcSocketFromEnvironment();
-  return !socket.empty() && sway::ipcAnswers(socket, probeTimeout);
+  if (wayland == nullptr || *wayland == '\0') return {};
+  for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
+    const char* socket = std::getenv(name);
+    if (socket != nullptr && *socket != '\0' && sway::ipcAnswers(socket, probeTimeout))
+      return socket;
+  }
+  return {};
 }
 
 void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::string& socketPath,

@@ -11,9 +11,9 @@
 
 namespace tovrin::platform {
 
-// A cheap probe: WAYLAND_DISPLAY is set and the socket in SWAYSOCK (else I3SOCK)
-// answers the version request within a short bound.
-bool swayBackendAvailable();
+// A cheap probe: with WAYLAND_DISPLAY set, the first of SWAYSOCK and I3SOCK whose
+// socket answers the version request within a short bound; empty when none does.
+std::string swayBackendSocket();
 
 // Fills the desktop services of `backend` for the compositor at `socketPath` (dispatch
 // and parent watch are left alone). Answers as without a desktop while the compositor

@@ -52,11 +52,15 @@ std::string Compositor::outputsText(const std::string& reply) {
     return found != o.end() && found->is_string() ? found->get<std::string>() : std::string();
   };
   for (const nlohmann::json& output : outputs) {
-    if (!output.is_object() || output.value("active", true) != true) continue;
+    if (!output.is_object()) continue;
+    if (auto active = output.find("active"); active != output.end() && *active == false) continue;
     Rect rect;
     if (auto r = output.find("rect"); r != output.end() && r->is_object()) {
-      rect = {r->value("x", 0.0), r->value("y", 0.0), r->value("width", 0.0),
-              r->value("height", 0.0)};
+      auto number = [&r](const char* key) {
+        auto found = r->find(key);
+        return found != r->end() && found->is_number() ? found->get<double>() : 0.0;
+      };
+      rect = {number("x"), number("y"), number("width"), number("height")};
     }
     text += describe(string(output, "name"), string(output, "make"), string(output, "model"),
                      string(output, "serial"), rect);
@@ -99,7 +103,7 @@ void Compositor::connect() {
   auto subscribe = [this](const char* events) {
     auto reply = connection_->request(ipc::subscribe, events, replyTimeout);
     auto ok = reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
-    return ok.is_object() && ok.value("success", false) == true;
+    return ok.is_object() && ok.contains("success") && ok["success"] == true;
   };
   if (!subscribe(R"(["window","workspace","shutdown"])")) {
     connection_.reset();
