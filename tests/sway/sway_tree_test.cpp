@@ -32,6 +32,8 @@ json box(int x, int y, int w, int h) {
   return {{"x", x}, {"y", y}, {"width", w}, {"height", h}};
 }
 
+// Single-element arrays are spelled json::array: a braced list of one json value may be
+// taken as a copy of that value.
 json sampleTree() {
   json split = {
       {"id", 12},
@@ -47,15 +49,15 @@ json sampleTree() {
               {"name", "1"},
               {"rect", box(0, 0, 1000, 500)},
               {"nodes", {view(10, 100, box(0, 20, 500, 480), "org.example.Tiled"), split}},
-              {"floating_nodes", {floatingView}},
+              {"floating_nodes", json::array({floatingView})},
               {"focus", {11, 10, 12}}};
   json nine = {{"id", 6},
                {"type", "workspace"},
                {"name", "9"},
                {"rect", box(0, 0, 1000, 500)},
-               {"nodes", {view(20, 104, box(0, 20, 1000, 480))}},
+               {"nodes", json::array({view(20, 104, box(0, 20, 1000, 480))})},
                {"floating_nodes", json::array()},
-               {"focus", {20}}};
+               {"focus", json::array({20})}};
   json focusedFullscreen = view(30, 105, box(1000, 0, 1000, 500), "org.example.Full", 1);
   focusedFullscreen["deco_rect"]["height"] = 0;
   focusedFullscreen["focused"] = true;
@@ -70,7 +72,7 @@ json sampleTree() {
                   {"type", "workspace"},
                   {"name", "__i3_scratch"},
                   {"nodes", json::array()},
-                  {"floating_nodes", {view(40, 99, box(0, 0, 100, 100))}},
+                  {"floating_nodes", json::array({view(40, 99, box(0, 0, 100, 100))})},
                   {"focus", json::array()}};
   auto output = [](std::int64_t id, std::string name, json rect, std::string current, json nodes,
                    json focus) {
@@ -89,14 +91,15 @@ json sampleTree() {
   json i3 = {{"id", 2147483647},
              {"type", "output"},
              {"name", "__i3"},
-             {"nodes", {scratch}},
+             {"nodes", json::array({scratch})},
              {"focus", json::array()}};
   return {{"id", 1},
           {"type", "root"},
           {"focus", {5, 3}},
           {"nodes",
            {i3, output(3, "HEADLESS-1", box(0, 0, 1000, 500), "1", {one, nine}, {4, 6}),
-            output(5, "HEADLESS-2", box(1000, 0, 1000, 500), "2", {two}, {7})}}};
+            output(5, "HEADLESS-2", box(1000, 0, 1000, 500), "2", json::array({two}),
+                   json::array({7}))}}};
 }
 
 std::vector<std::int64_t> idsOf(const SwayTree& tree) {
