@@ -14,6 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::milliseconds readInterval{250};
+
 // Reads and dispatches what the compositor sent, waiting until `deadline` at most for
 // something to come; false once the connection fails.
 bool dispatchUntil(wl_display* display, Clock::time_point deadline, const bool* done) {
@@ -96,6 +98,7 @@ struct CompositorIdle::State {
   std::vector<Global> globals;
   std::chrono::milliseconds threshold{0};
   std::optional<Clock::time_point> idleSince;  // when the notification said idle
+  Clock::time_point readAt{};                  // when the socket was last read
   bool broken = false;
 
   ~State() {
@@ -174,9 +177,15 @@ std::unique_ptr<CompositorIdle> CompositorIdle::open(std::chrono::milliseconds t
 
 std::optional<double> CompositorIdle::secondsIdle() {
   if (state_->broken) return std::nullopt;
-  if (!dispatchUntil(state_->display, Clock::now(), nullptr)) {
-    state_->broken = true;
-    return std::nullopt;
+  // The answer is coarse anyway: the socket is looked at a few times a second, not at
+  // every input sample.
+  auto now = Clock::now();
+  if (now - state_->readAt >= readInterval) {
+    state_->readAt = now;
+    if (!dispatchUntil(state_->display, now, nullptr)) {
+      state_->broken = true;
+      return std::nullopt;
+    }
   }
   if (!state_->idleSince) return 0.0;
   return std::chrono::duration<double>(Clock::now() - *state_->idleSince).count();

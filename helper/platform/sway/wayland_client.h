@@ -29,7 +29,8 @@ class CompositorIdle {
   CompositorIdle& operator=(const CompositorIdle&) = delete;
 
   // Seconds since the user was last active: 0 while active within the threshold;
-  // nothing once the connection is lost.
+  // nothing once the connection is lost. Reads the compositor's notifications at most
+  // four times a second.
   std::optional<double> secondsIdle();
 
   struct State;
