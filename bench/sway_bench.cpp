@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
       }
       client->command("map v" + std::to_string(mapped) + " 200 100 org.tovrin.Bench");
     }
+    // Let the compositor finish laying them out, and the helper learn the result.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     for (int i = 0; i < 5; ++i) {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
       helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
