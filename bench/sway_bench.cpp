@@ -95,6 +95,45 @@ int main(int argc, char** argv) {
   LineChild helper({"/usr/bin/env", "-u", "DISPLAY", TOVRIN_HELPER_PATH}, environment);
   helper.readUntil("{\"type\":\"hello\"");
 
+  // The idle figures are taken at 100 views, as the X11 one is; printed after the table.
+  std::string idleReport;
+  auto report = [&idleReport](const char* format, auto... values) {
+    char line[256];
+    std::snprintf(line, sizeof(line), format, values...);
+    idleReport += line;
+  };
+  auto measureIdle = [&] {
+    LineChild bare({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", TOVRIN_HELPER_PATH},
+                   {});
+    bare.readUntil("{\"type\":\"hello\"");
+    LineChild counting({"/usr/bin/env", "-u", "DISPLAY", TOVRIN_HELPER_PATH, "--input-hz=30",
+                        "--input-idle-hz=30"},
+                       environment);
+    counting.readUntil("{\"type\":\"hello\"");
+    counting.send("{\"type\":\"setInputCounting\",\"on\":true}");
+    // The same counting without a desktop: what the poller costs whatever reads input.
+    LineChild countingBare({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                            TOVRIN_HELPER_PATH, "--input-hz=30", "--input-idle-hz=30"},
+                           {});
+    countingBare.readUntil("{\"type\":\"hello\"");
+    countingBare.send("{\"type\":\"setInputCounting\",\"on\":true}");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    report("\nidle, %.0f s spells, CPU share of one core, 100 views:\n", spell);
+    double none = cpuShare(bare.pid(), spell);
+    double idle = cpuShare(helper.pid(), spell);
+    double count30 = cpuShare(counting.pid(), spell);
+    double countNone = cpuShare(countingBare.pid(), spell);
+    double timer = bareTimerShare(30, spell);
+    report("  helper without a desktop        %9.6f\n", none);
+    report("  helper on sway, counting off    %9.6f  (%.2fx the one without a desktop)\n", idle,
+           none > 0 ? idle / none : 0.0);
+    report("  helper on sway, counting 30/s   %9.6f  (%.2fx a bare 30/s timer)\n", count30,
+           timer > 0 ? count30 / timer : 0.0);
+    report("  no desktop, counting 30/s       %9.6f  (%.2fx a bare 30/s timer)\n", countNone,
+           timer > 0 ? countNone / timer : 0.0);
+    report("  bare timer thread at 30/s       %9.6f\n", timer);
+  };
+
   std::printf("%6s %12s %14s %8s %12s %16s\n", "views", "snapshot ms", "get_tree ms", "ratio",
               "swaymsg ms", "swaymsg/snapshot");
   int mapped = 0;
@@ -127,37 +166,9 @@ int main(int argc, char** argv) {
     });
     std::printf("%6d %12.3f %14.3f %8.3f %12.2f %16.0f   (tree of %zu bytes)\n", count, snapshot,
                 bare, snapshot / bare, tool, tool / snapshot, bytes);
+    if (count == 100) measureIdle();
   }
 
-  // Idle: 100 views would do; these 300 are a harder case of the same.
-  LineChild bare({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", TOVRIN_HELPER_PATH},
-                 {});
-  bare.readUntil("{\"type\":\"hello\"");
-  LineChild counting({"/usr/bin/env", "-u", "DISPLAY", TOVRIN_HELPER_PATH, "--input-hz=30",
-                      "--input-idle-hz=30"},
-                     environment);
-  counting.readUntil("{\"type\":\"hello\"");
-  counting.send("{\"type\":\"setInputCounting\",\"on\":true}");
-  // The same counting without a desktop: what the poller costs whatever reads input.
-  LineChild countingBare({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                          TOVRIN_HELPER_PATH, "--input-hz=30", "--input-idle-hz=30"},
-                         {});
-  countingBare.readUntil("{\"type\":\"hello\"");
-  countingBare.send("{\"type\":\"setInputCounting\",\"on\":true}");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  std::printf("\nidle, %.0f s spells, CPU share of one core (%d views):\n", spell, mapped);
-  double none = cpuShare(bare.pid(), spell);
-  double idle = cpuShare(helper.pid(), spell);
-  double count30 = cpuShare(counting.pid(), spell);
-  double countNone = cpuShare(countingBare.pid(), spell);
-  double timer = bareTimerShare(30, spell);
-  std::printf("  helper without a desktop        %9.6f\n", none);
-  std::printf("  helper on sway, counting off    %9.6f  (%.2fx the one without a desktop)\n",
-              idle, none > 0 ? idle / none : 0.0);
-  std::printf("  helper on sway, counting 30/s   %9.6f  (%.2fx a bare 30/s timer)\n", count30,
-              timer > 0 ? count30 / timer : 0.0);
-  std::printf("  no desktop, counting 30/s       %9.6f  (%.2fx a bare 30/s timer)\n", countNone,
-              timer > 0 ? countNone / timer : 0.0);
-  std::printf("  bare timer thread at 30/s       %9.6f\n", timer);
+  std::printf("%s", idleReport.c_str());
   return 0;
 }
