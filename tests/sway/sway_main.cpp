@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 namespace tovrin::testing {
 namespace {
-SwaySession* session = nullptr;
+std::unique_ptr<SwaySession> session;
+std::string failure;  // why the first start failed; not tried again
 }  // namespace
 
 SwaySession& sharedSway() {
-  if (session == nullptr) session = new SwaySession();
+  if (!failure.empty()) throw std::runtime_error(failure);
+  try {
+    if (!session) session = std::make_unique<SwaySession>();
+  } catch (const std::exception& error) {
+    failure = error.what();
+    throw;
+  }
   return *session;
 }
 }  // namespace tovrin::testing
@@ -17,6 +28,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Started on first use by the cases that need it, stopped when they are all done.
   int status = RUN_ALL_TESTS();
-  delete &tovrin::testing::sharedSway();
+  tovrin::testing::session.reset();
   return status;
 }
