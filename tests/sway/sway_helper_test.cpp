@@ -215,6 +215,11 @@ TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
   json snapshot = helper.request(R"({"type":"snapshot","id":2})", "snapshot");
   for (const json& window : windowsOf(snapshot, pid))
     EXPECT_EQ(window["bundleId"], "org.tovrin.Known");
+  EXPECT_EQ(windowsOf(snapshot, pid).size(), 2u);
+
+  // Closing a view is not the end of the application.
+  ASSERT_EQ(client->command("close k2"), "ok");
+  EXPECT_EQ(windowsOf(helper.request(R"({"type":"snapshot","id":3})", "snapshot"), pid).size(), 1u);
 
   client->kill();
   json terminated =
