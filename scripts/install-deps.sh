@@ -15,6 +15,8 @@ packages=(
   xvfb openbox x11-xserver-utils dbus dbus-daemon procps
   # X11 benchmark baseline and window inspection
   wmctrl x11-utils
+  # sway backend tests: headless sway with its bar and XWayland, the Wayland test client
+  sway xwayland libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols util-linux
 )
 
 missing=()

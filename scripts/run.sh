@@ -7,6 +7,8 @@
 # shows the helper at work there in a short scripted conversation, and stops
 # everything it started (scripts/demo-desktop.sh).
 #
+# TOVRIN_DEMO=sway shows the same on a private headless sway (scripts/demo-sway.sh).
+#
 # TOVRIN_BUILD_DIR names a tree that is already built; nothing is installed or built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,13 @@ if [ -z "$build" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release -j "$(nproc)" \
     --target TovrinHelper tovrin_test_client synthesize_input
+  if [ "${TOVRIN_DEMO:-0}" = sway ]; then
+    cmake --build --preset release -j "$(nproc)" --target tovrin_wayland_test_client
+  fi
   build=build/release
+fi
+if [ "${TOVRIN_DEMO:-0}" = sway ]; then
+  exec bash scripts/demo-sway.sh "$build"
 fi
 
 if [ "${TOVRIN_DEMO:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

@@ -4,6 +4,7 @@
 // restarts and are the same for every client.
 
 #include "helper/platform/geometry.h"
+#include "helper/platform/linux/display_identity.h"
 #include "helper/platform/x11/x11_connection.h"
 
 #include <xcb/randr.h>
@@ -28,12 +29,6 @@ struct Monitor {
   std::vector<std::uint8_t> edid;
   bool operator==(const Monitor&) const = default;
 };
-
-// An upper-case, hyphenated UUID text (RFC 9562 version 8 layout) hashed from the name
-// and the EDID bytes (empty when the output has none).
-std::string displayUUIDText(std::string_view name, std::span<const std::uint8_t> edid);
-// A non-zero 32-bit id hashed from the UUID text.
-std::uint32_t displayIdFor(std::string_view uuid);
 
 // The active monitors, the primary one first (the first monitor when none is marked),
 // the others in the server's order; ids are made unique. Without RandR 1.5, the whole

@@ -23,8 +23,4 @@ class X11Permissions final : public Permissions {
   const std::string displayName_;
 };
 
-// Whether the session bus has an accessibility bus that answers, asked without
-// starting one: a query that only reports must not launch services.
-bool accessibilityBusAnswers();
-
 }  // namespace tovrin::platform::x11

@@ -1,0 +1,269 @@
+#include "helper/platform/sway/sway_compositor.h"
+
+#include <asio/post.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace tovrin::platform::sway {
+namespace {
+
+// How long the main thread waits for one reply before it takes the compositor as gone.
+constexpr std::chrono::milliseconds replyTimeout{1500};
+// Bursts of events can keep the tree changing while it is read; the rest waits for the
+// next turn of the main loop.
+constexpr int maxRefreshRounds = 4;
+
+// Whether a window event can change what the helper reports; titles and marks do not.
+bool windowChangeMatters(const std::string& payload) {
+  nlohmann::json event = nlohmann::json::parse(payload, nullptr, false);
+  if (!event.is_object()) return true;
+  auto change = event.find("change");
+  if (change == event.end() || !change->is_string()) return true;
+  const std::string& kind = change->get_ref<const std::string&>();
+  return kind != "title" && kind != "mark" && kind != "urgent";
+}
+
+// What the displays depend on, from a get_outputs reply or from the mirror's outputs,
+// in one form so the two compare.
+std::string describe(const std::string& name, const std::string& make, const std::string& model,
+                     const std::string& serial, const Rect& rect) {
+  return name + '\n' + make + '\n' + model + '\n' + serial + '\n' + std::to_string(rect.x) + ',' +
+         std::to_string(rect.y) + ',' + std::to_string(rect.width) + ',' +
+         std::to_string(rect.height) + '\n';
+}
+
+}  // namespace
+
+std::string Compositor::outputsText(const SwayTree& tree) {
+  std::string text;
+  for (const Output& output : tree.outputs) {
+    text += describe(output.name, output.make, output.model, output.serial, output.rect);
+  }
+  return text;
+}
+
+std::string Compositor::outputsText(const std::string& reply) {
+  nlohmann::json outputs = nlohmann::json::parse(reply, nullptr, false);
+  if (!outputs.is_array()) return "?";
+  std::string text;
+  auto string = [](const nlohmann::json& o, const char* key) {
+    auto found = o.find(key);
+    return found != o.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  for (const nlohmann::json& output : outputs) {
+    if (!output.is_object()) continue;
+    if (auto active = output.find("active"); active != output.end() && *active == false) continue;
+    Rect rect;
+    if (auto r = output.find("rect"); r != output.end() && r->is_object()) {
+      auto number = [&r](const char* key) {
+        auto found = r->find(key);
+        return found != r->end() && found->is_number() ? found->get<double>() : 0.0;
+      };
+      rect = {number("x"), number("y"), number("width"), number("height")};
+    }
+    text += describe(string(output, "name"), string(output, "make"), string(output, "model"),
+                     string(output, "serial"), rect);
+  }
+  return text;
+}
+
+Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
+                       double resyncIntervalSeconds)
+    : mainLoop_(mainLoop),
+      socketPath_(std::move(socketPath)),
+      resyncIntervalSeconds_(resyncIntervalSeconds),
+      timer_(mainLoop) {}
+
+Compositor::~Compositor() {
+  *alive_ = false;
+  timer_.cancel();
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_->release();  // the connection owns the descriptor
+  }
+}
+
+void Compositor::start() {
+  connect();
+  armTimer();
+}
+
+void Compositor::onDisplaysChanged(std::function<void()> callback) {
+  displayCallbacks_.push_back(std::move(callback));
+}
+
+void Compositor::onUpdate(std::function<void(const SwayTree&, bool)> callback) {
+  updateCallbacks_.push_back(std::move(callback));
+}
+
+void Compositor::connect() {
+  connection_ = IpcConnection::open(socketPath_);
+  if (!connection_) return;
+  auto subscribe = [this](const char* events) {
+    auto reply = connection_->request(ipc::subscribe, events, replyTimeout);
+    auto ok = reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
+    return ok.is_object() && ok.contains("success") && ok["success"] == true;
+  };
+  if (!subscribe(R"(["window","workspace","shutdown"])")) {
+    connection_.reset();
+    return;
+  }
+  // i3 and later sway versions report output changes; sway 1.7 refuses the event, and
+  // the resynchronisation timer reads its outputs again instead.
+  subscribe(R"(["output"])");
+  if (connection_->broken()) {
+    connection_.reset();
+    return;
+  }
+  descriptor_ =
+      std::make_unique<asio::posix::stream_descriptor>(mainLoop_, connection_->fileDescriptor());
+  stale_ = true;
+  initialPending_ = true;
+  tree_ = {};
+  refresh();
+  if (!connection_) return;
+  displaysChanged();
+  armWait();
+}
+
+void Compositor::disconnect() {
+  if (!connection_) return;
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_->release();
+    descriptor_.reset();
+  }
+  connection_.reset();
+  tree_ = {};
+  stale_ = false;
+  displaysChanged();
+}
+
+void Compositor::armWait() {
+  if (!descriptor_) return;
+  descriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
+                          [this, alive = alive_](const std::error_code& error) {
+                            if (!*alive || error) return;
+                            onReadable();
+                          });
+}
+
+void Compositor::armTimer() {
+  timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_)));
+  timer_.async_wait([this, alive = alive_](const std::error_code& error) {
+    if (!*alive || error) return;
+    if (!connection_) {
+      connect();
+    } else {
+      checkOutputs();
+    }
+    armTimer();
+  });
+}
+
+void Compositor::checkOutputs() {
+  // get_outputs is a fraction of the tree; the tree is read only when they changed.
+  auto reply = connection_->request(ipc::getOutputs, {}, replyTimeout);
+  if (!reply) {
+    disconnect();
+    return;
+  }
+  drainEvents();
+  if (!connection_) return;
+  if (outputsText(*reply) != outputsText_) stale_ = true;
+  if (stale_) refresh();
+}
+
+void Compositor::onReadable() {
+  if (!connection_) return;
+  connection_->readAvailable();
+  drainEvents();
+  if (connection_ && stale_) refresh();
+  if (connection_) armWait();
+}
+
+void Compositor::drainEvents() {
+  if (!connection_) return;
+  while (auto event = connection_->nextEvent()) {
+    switch (event->type) {
+      case ipc::windowEvent:
+        if (windowChangeMatters(event->payload)) stale_ = true;
+        break;
+      case ipc::workspaceEvent:
+      case ipc::outputEvent:
+        stale_ = true;
+        break;
+      case ipc::shutdownEvent:
+        disconnect();
+        return;
+      default:
+        break;
+    }
+  }
+  if (connection_->broken()) disconnect();
+}
+
+void Compositor::refresh() {
+  int round = 0;
+  for (; round < maxRefreshRounds && connection_ && stale_; ++round) {
+    stale_ = false;
+    auto reply = connection_->request(ipc::getTree, {}, replyTimeout);
+    if (!reply) {
+      disconnect();
+      return;
+    }
+    std::optional<SwayTree> tree = parseTree(*reply);
+    if (!tree) {
+      disconnect();
+      return;
+    }
+    bool outputsChanged = !sameDisplays(*tree, tree_);
+    bool changed = *tree != tree_;
+    tree_ = std::move(*tree);
+    outputsText_ = outputsText(tree_);
+    drainEvents();  // those that came after the tree
+    if (!connection_) return;
+    if (changed || initialPending_) publish();
+    if (outputsChanged) displaysChanged();
+  }
+  if (connection_ && stale_) {
+    asio::post(mainLoop_, [this, alive = alive_] {
+      if (*alive) refresh();
+    });
+  }
+}
+
+bool Compositor::synchronise() {
+  if (!connection_) return false;
+  // One barrier serves every query of one piece of main-loop work, and anything queued
+  // before that work; work queued later runs after the reset and asks again.
+  if (syncedThisTurn_) return true;
+  syncedThisTurn_ = true;
+  asio::post(mainLoop_, [this, alive = alive_] {
+    if (*alive) syncedThisTurn_ = false;
+  });
+  if (!stale_) {
+    // A stale mirror needs the tree anyway, and its reply is the barrier.
+    if (!connection_->request(ipc::getVersion, {}, replyTimeout)) {
+      disconnect();
+      return false;
+    }
+    drainEvents();
+  }
+  if (connection_ && stale_) refresh();
+  return connection_ != nullptr;
+}
+
+void Compositor::publish() {
+  bool initial = initialPending_;
+  initialPending_ = false;
+  for (auto& callback : updateCallbacks_) callback(tree_, initial);
+}
+
+void Compositor::displaysChanged() {
+  for (auto& callback : displayCallbacks_) callback();
+}
+
+}  // namespace tovrin::platform::sway

@@ -1,0 +1,88 @@
+#pragma once
+// The helper's connection to a compositor that speaks the i3 IPC, on the main loop: one
+// connection subscribed to window, workspace, output and shutdown events, and a mirror
+// of the tree. The connection's descriptor is waited on in the main loop; an event that
+// changes what the helper reports marks the mirror stale, and the tree is read again
+// (one get_tree) before the next answer or right away for the workspace events.
+// Before answering, one request on the subscribed connection is the barrier: the
+// compositor writes events and replies in order, so every event sent before the reply
+// has arrived with it. Output changes that raise no event (sway 1.7 has no output
+// event) are found by reading the outputs once per resynchronisation interval. A lost
+// compositor turns every query into its failure answer, and a new connection is tried
+// once per resynchronisation interval.
+//
+// Everything here runs on the main thread; each request waits a bounded time.
+
+#include "helper/platform/sway/ipc_connection.h"
+#include "helper/platform/sway/sway_tree.h"
+
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovrin::platform::sway {
+
+class Compositor {
+ public:
+  Compositor(asio::io_context& mainLoop, std::string socketPath, double resyncIntervalSeconds);
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // Connects (or starts trying to) once the observers are in place.
+  void start();
+
+  // Brings the mirror up to date with what the compositor did before this call (one
+  // request, plus get_tree when something changed). False without a connection.
+  bool synchronise();
+  bool connected() const { return connection_ != nullptr; }
+
+  // The mirror; empty without a connection.
+  const SwayTree& tree() const { return tree_; }
+
+  // Called after an output change, a lost or a new connection.
+  void onDisplaysChanged(std::function<void()> callback);
+  // Called after each change of the mirror; `initial` for the first tree of a connection.
+  void onUpdate(std::function<void(const SwayTree&, bool initial)> callback);
+
+ private:
+  void connect();
+  void disconnect();
+  void armWait();
+  void armTimer();
+  void onReadable();
+  // Takes the queued events; true while the connection holds.
+  void drainEvents();
+  // Reads the tree again while events say it changed.
+  void refresh();
+  // Reads the outputs (cheap) and the tree only when they changed.
+  void checkOutputs();
+  static std::string outputsText(const SwayTree& tree);
+  static std::string outputsText(const std::string& getOutputsReply);
+  void publish();
+  void displaysChanged();
+
+  asio::io_context& mainLoop_;
+  std::string socketPath_;
+  double resyncIntervalSeconds_;
+  asio::steady_timer timer_;
+
+  std::unique_ptr<IpcConnection> connection_;
+  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
+  SwayTree tree_;
+  std::string outputsText_;
+  bool stale_ = false;
+  bool initialPending_ = false;
+  bool syncedThisTurn_ = false;
+
+  std::vector<std::function<void()>> displayCallbacks_;
+  std::vector<std::function<void(const SwayTree&, bool)>> updateCallbacks_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tovrin::platform::sway

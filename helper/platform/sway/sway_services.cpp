@@ -1,0 +1,162 @@
+#include "helper/platform/sway/sway_services.h"
+
+#include "helper/platform/linux/display_identity.h"
+
+#include <algorithm>
+
+namespace tovrin::platform::sway {
+namespace {
+
+constexpr std::int64_t fullscreenSpace = 4;
+
+}  // namespace
+
+std::optional<std::vector<WindowInfoRecord>> SwayWindowSource::copyWindowInfo() {
+  if (!compositor_.synchronise()) return std::nullopt;
+  const std::vector<View>& views = compositor_.tree().views;
+  std::vector<WindowInfoRecord> records;
+  records.reserve(views.size());
+  for (const View& view : views) {
+    WindowInfoRecord record;
+    record.number = view.id;
+    if (view.pid > 0) record.ownerPid = static_cast<std::int64_t>(view.pid);
+    record.bounds = InfoBounds{view.frame};
+    record.layer = std::int64_t{0};
+    record.isOnscreen = std::int64_t{view.visible ? 1 : 0};
+    record.alpha = view.opacity;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::vector<SwayDisplay> displaysOf(const SwayTree& tree) {
+  std::vector<SwayDisplay> displays;
+  displays.reserve(tree.outputs.size());
+  for (const Output& output : tree.outputs) {
+    // Make, model and serial name the monitor; the connector name tells two alike apart.
+    std::string identity = output.make + '\n' + output.model + '\n' + output.serial + '\n';
+    SwayDisplay display;
+    display.uuid = displayUUIDText(identity + output.name, {});
+    display.id = displayIdFor(display.uuid);
+    display.bounds = output.rect;
+    displays.push_back(std::move(display));
+  }
+  return displays;
+}
+
+std::uint32_t mainDisplayOf(const std::vector<SwayDisplay>& displays) {
+  for (const SwayDisplay& display : displays) {
+    if (display.bounds.x == 0 && display.bounds.y == 0) return display.id;
+  }
+  return displays.empty() ? 0 : displays.front().id;
+}
+
+std::vector<SpaceRecord> spacesOf(const SwayTree& tree) {
+  std::vector<SwayDisplay> displays = displaysOf(tree);
+  std::vector<SpaceRecord> spaces(displays.size());
+  std::vector<bool> decided(displays.size(), false);
+  for (std::size_t i = 0; i < displays.size(); ++i) {
+    spaces[i].displayIdentifier = displays[i].uuid;
+    spaces[i].currentSpaceType = 0;
+  }
+  // The frontmost view of each output decides it.
+  for (const View& view : tree.views) {
+    if (view.place == ViewPlace::globalFullscreen) {
+      for (auto& space : spaces) space.currentSpaceType = fullscreenSpace;
+      return spaces;
+    }
+    if (view.output >= spaces.size() || decided[view.output]) continue;
+    decided[view.output] = true;
+    if (view.place == ViewPlace::fullscreen) spaces[view.output].currentSpaceType = fullscreenSpace;
+  }
+  return spaces;
+}
+
+std::optional<Rect> dockOf(const SwayTree& tree) {
+  std::optional<Rect> dock;
+  double largest = 0;
+  auto consider = [&](Rect strip) {
+    double area = strip.width * strip.height;
+    if (strip.width > 0 && strip.height > 0 && area > largest) {
+      largest = area;
+      dock = strip;
+    }
+  };
+  for (const Output& output : tree.outputs) {
+    const Rect& o = output.rect;
+    const Rect& u = output.usable;
+    if (output.workspaceId == 0 || u.width <= 0 || u.height <= 0) continue;
+    consider({o.x, o.y, o.width, u.y - o.y});                                     // top
+    consider({o.x, u.y + u.height, o.width, o.y + o.height - (u.y + u.height)});  // bottom
+    consider({o.x, o.y, u.x - o.x, o.height});                                    // left
+    consider({u.x + u.width, o.y, o.x + o.width - (u.x + u.width), o.height});    // right
+  }
+  return dock;
+}
+
+std::vector<SwayDisplay> SwayDisplaySource::current() {
+  compositor_.synchronise();
+  return displaysOf(compositor_.tree());
+}
+
+DisplayListResult SwayDisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
+  std::vector<SwayDisplay> displays = current();
+  if (buffer.empty()) return {0, static_cast<std::uint32_t>(displays.size())};
+  std::size_t written = std::min(buffer.size(), displays.size());
+  for (std::size_t i = 0; i < written; ++i) buffer[i] = displays[i].id;
+  return {0, static_cast<std::uint32_t>(written)};
+}
+
+Rect SwayDisplaySource::displayBounds(std::uint32_t display) {
+  for (const SwayDisplay& entry : current()) {
+    if (entry.id == display) return entry.bounds;
+  }
+  return {};
+}
+
+std::uint32_t SwayDisplaySource::mainDisplayId() {
+  return mainDisplayOf(current());
+}
+
+std::vector<ScreenInfo> SwayDisplaySource::screens() {
+  std::vector<ScreenInfo> screens;
+  for (const SwayDisplay& display : current()) {
+    screens.push_back({display.id, 0.0, {display.bounds.width, display.bounds.height}});
+  }
+  return screens;
+}
+
+std::optional<std::string> SwayDisplaySource::displayUUID(std::uint32_t display) {
+  for (const SwayDisplay& entry : current()) {
+    if (entry.id == display) return entry.uuid;
+  }
+  return std::nullopt;
+}
+
+void SwayDisplaySource::registerReconfigurationCallback(std::function<void()> onChange) {
+  compositor_.onDisplaysChanged(std::move(onChange));
+}
+
+std::optional<WindowServerFunctions> SwayWindowServer::open() {
+  Compositor* compositor = &compositor_;
+  WindowServerFunctions functions;
+  functions.mainConnectionID = [] { return std::int32_t{1}; };
+  functions.copyManagedDisplaySpaces =
+      [compositor](std::int32_t) -> std::optional<std::vector<SpaceRecord>> {
+    if (!compositor->synchronise()) return std::nullopt;
+    return spacesOf(compositor->tree());
+  };
+  functions.isScreenWatcherPresent = [] { return false; };
+  functions.getDockRectWithReason = [compositor](std::int32_t, Rect* rect,
+                                                 std::int32_t* reason) -> std::int32_t {
+    if (reason != nullptr) *reason = 0;
+    if (!compositor->synchronise()) return 1;
+    std::optional<Rect> dock = dockOf(compositor->tree());
+    if (!dock || rect == nullptr) return 1;
+    *rect = *dock;
+    return 0;
+  };
+  return functions;
+}
+
+}  // namespace tovrin::platform::sway

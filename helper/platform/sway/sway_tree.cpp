@@ -1,0 +1,260 @@
+#include "helper/platform/sway/sway_tree.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace tovrin::platform::sway {
+namespace {
+
+using nlohmann::json;
+
+const json* member(const json& node, const char* key) {
+  if (!node.is_object()) return nullptr;
+  auto found = node.find(key);
+  return found == node.end() ? nullptr : &*found;
+}
+
+std::string text(const json& node, const char* key) {
+  const json* value = member(node, key);
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::int64_t integer(const json& node, const char* key, std::int64_t otherwise = 0) {
+  const json* value = member(node, key);
+  return value != nullptr && value->is_number_integer() ? value->get<std::int64_t>() : otherwise;
+}
+
+Rect rect(const json& node, const char* key) {
+  const json* value = member(node, key);
+  if (value == nullptr || !value->is_object()) return {};
+  auto number = [value](const char* name) {
+    const json* v = member(*value, name);
+    return v != nullptr && v->is_number() ? v->get<double>() : 0.0;
+  };
+  return {number("x"), number("y"), number("width"), number("height")};
+}
+
+const json& children(const json& node, const char* key) {
+  static const json none = json::array();
+  const json* value = member(node, key);
+  return value != nullptr && value->is_array() ? *value : none;
+}
+
+// The children of `key` in the node's focus order, then any the focus list leaves out.
+std::vector<const json*> inFocusOrder(const json& node, const char* key) {
+  const json& list = children(node, key);
+  std::vector<const json*> ordered;
+  ordered.reserve(list.size());
+  std::vector<bool> taken(list.size(), false);
+  for (const json& focused : children(node, "focus")) {
+    if (!focused.is_number_integer()) continue;
+    std::int64_t id = focused.get<std::int64_t>();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!taken[i] && integer(list[i], "id", -1) == id) {
+        taken[i] = true;
+        ordered.push_back(&list[i]);
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!taken[i]) ordered.push_back(&list[i]);
+  }
+  return ordered;
+}
+
+bool isView(const json& node) {
+  // Views have a pid or a shell; split containers have neither.
+  return member(node, "pid") != nullptr || member(node, "shell") != nullptr ||
+         member(node, "app_id") != nullptr;
+}
+
+struct Walk {
+  SwayTree& tree;
+  bool onScreen = false;
+  std::size_t output = 0;
+  std::vector<View> fullscreen, floating, tiled, global;
+
+  View viewOf(const json& node, ViewPlace place) {
+    View view;
+    view.id = integer(node, "id");
+    std::int64_t pid = integer(node, "pid");
+    view.pid = pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+    // rect has the border; the title bar sits above it, in deco_rect.
+    Rect body = rect(node, "rect");
+    double title = rect(node, "deco_rect").height;
+    view.frame = {body.x, body.y - title, body.width, body.height + title};
+    if (const json* opacity = member(node, "opacity"); opacity != nullptr && opacity->is_number())
+      view.opacity = std::clamp(opacity->get<double>(), 0.0, 1.0);
+    if (const json* visible = member(node, "visible"); visible != nullptr && visible->is_boolean())
+      view.visible = visible->get<bool>();
+    view.place = place;
+    view.appId = text(node, "app_id");
+    if (const json* properties = member(node, "window_properties"))
+      view.windowClass = text(*properties, "class");
+    view.output = output;
+    return view;
+  }
+
+  void note(const json& node) {
+    if (const json* focused = member(node, "focused");
+        focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
+      tree.focusedView = integer(node, "id");
+      std::int64_t pid = integer(node, "pid");
+      tree.focusedPid = pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+    }
+    std::int64_t pid = integer(node, "pid");
+    if (pid <= 0 || pid > 0x7fffffff) return;
+    // The view with the lowest id names the process, so its name does not change with
+    // the focus or the order of its views.
+    std::int64_t id = integer(node, "id");
+    Owner& owner = tree.owners[static_cast<pid_t>(pid)];
+    if (owner.viewId == 0 || id < owner.viewId) {
+      owner.viewId = id;
+      owner.appId = text(node, "app_id");
+      const json* properties = member(node, "window_properties");
+      owner.windowClass = properties != nullptr ? text(*properties, "class") : std::string();
+    }
+  }
+
+  // A container and what it holds; `floatingGroup` for the floating layer.
+  void container(const json& node, bool floatingGroup) {
+    if (isView(node)) {
+      note(node);
+      if (!onScreen) return;
+      std::int64_t mode = integer(node, "fullscreen_mode");
+      if (mode == 2) {
+        global.push_back(viewOf(node, ViewPlace::globalFullscreen));
+      } else if (mode == 1) {
+        fullscreen.push_back(viewOf(node, ViewPlace::fullscreen));
+      } else {
+        (floatingGroup ? floating : tiled)
+            .push_back(viewOf(node, floatingGroup ? ViewPlace::floating : ViewPlace::tiled));
+      }
+      return;
+    }
+    for (const json* child : inFocusOrder(node, "nodes")) container(*child, floatingGroup);
+    for (const json* child : inFocusOrder(node, "floating_nodes")) container(*child, true);
+  }
+
+  // The workspace's floating and tiled children in its own focus order.
+  void workspace(const json& node) {
+    const json& focus = children(node, "focus");
+    auto rank = [&focus](const json& child) {
+      std::int64_t id = integer(child, "id", -1);
+      for (std::size_t i = 0; i < focus.size(); ++i) {
+        if (focus[i].is_number_integer() && focus[i].get<std::int64_t>() == id) return i;
+      }
+      return focus.size();
+    };
+    auto sorted = [&rank](const json& list) {
+      std::vector<const json*> nodes;
+      for (const json& child : list) nodes.push_back(&child);
+      std::stable_sort(nodes.begin(), nodes.end(),
+                       [&rank](const json* a, const json* b) { return rank(*a) < rank(*b); });
+      return nodes;
+    };
+    for (const json* child : sorted(children(node, "floating_nodes"))) container(*child, true);
+    for (const json* child : sorted(children(node, "nodes"))) container(*child, false);
+    if (const json* focused = member(node, "focused");
+        focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
+      tree.focusedWorkspace = integer(node, "id");
+    }
+  }
+
+  void flush() {
+    for (auto* group : {&fullscreen, &floating, &tiled}) {
+      tree.views.insert(tree.views.end(), group->begin(), group->end());
+      group->clear();
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<SwayTree> parseTree(const json& root) {
+  if (!root.is_object() || text(root, "type") != "root") return std::nullopt;
+  SwayTree tree;
+  Walk walk{tree, false, 0, {}, {}, {}, {}};
+  // Outputs in the tree's order, so the display list does not move with the focus;
+  // their views in the root's focus order.
+  std::vector<std::pair<std::int64_t, std::vector<View>>> viewsByOutput;
+  for (const json& node : children(root, "nodes")) {
+    bool scratch = text(node, "name") == "__i3";
+    const json* active = member(node, "active");
+    bool isActive = !scratch && (active == nullptr || !active->is_boolean() || active->get<bool>());
+    Output output;
+    if (isActive) {
+      output.id = integer(node, "id");
+      output.name = text(node, "name");
+      output.make = text(node, "make");
+      output.model = text(node, "model");
+      output.serial = text(node, "serial");
+      output.rect = rect(node, "rect");
+    }
+    // The visible workspace is the one the output names, else the first it focused.
+    std::string current = text(node, "current_workspace");
+    std::vector<const json*> workspaces = inFocusOrder(node, "nodes");
+    const json* visible = nullptr;
+    for (const json* workspace : workspaces) {
+      if (!current.empty() && text(*workspace, "name") == current) visible = workspace;
+    }
+    if (visible == nullptr && current.empty() && !workspaces.empty()) visible = workspaces.front();
+    if (isActive && visible != nullptr) {
+      output.workspaceId = integer(*visible, "id");
+      output.workspaceName = text(*visible, "name");
+      output.usable = rect(*visible, "rect");
+    }
+    if (isActive) tree.outputs.push_back(output);
+    walk.output = isActive ? tree.outputs.size() - 1 : 0;
+    std::size_t first = tree.views.size();
+    for (const json* workspace : workspaces) {
+      std::int64_t focusedBefore = tree.focusedView;
+      walk.onScreen = isActive && workspace == visible;
+      walk.workspace(*workspace);
+      if (tree.focusedView != focusedBefore) tree.focusedWorkspace = integer(*workspace, "id");
+      if (walk.onScreen) walk.flush();
+      walk.fullscreen.clear();
+      walk.floating.clear();
+      walk.tiled.clear();
+    }
+    if (isActive) {
+      viewsByOutput.emplace_back(
+          output.id,
+          std::vector<View>(tree.views.begin() + static_cast<long>(first), tree.views.end()));
+    }
+    tree.views.resize(first);
+  }
+  const json& focus = children(root, "focus");
+  auto rank = [&focus](std::int64_t id) {
+    for (std::size_t i = 0; i < focus.size(); ++i) {
+      if (focus[i].is_number_integer() && focus[i].get<std::int64_t>() == id) return i;
+    }
+    return focus.size();
+  };
+  std::stable_sort(viewsByOutput.begin(), viewsByOutput.end(),
+                   [&rank](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
+  // Fullscreen over every output lies in front of all of them.
+  tree.views = std::move(walk.global);
+  for (auto& [id, views] : viewsByOutput) {
+    tree.views.insert(tree.views.end(), views.begin(), views.end());
+  }
+  return tree;
+}
+
+bool sameDisplays(const SwayTree& a, const SwayTree& b) {
+  auto same = [](const Output& x, const Output& y) {
+    return x.id == y.id && x.name == y.name && x.make == y.make && x.model == y.model &&
+           x.serial == y.serial && x.rect == y.rect;
+  };
+  return std::equal(a.outputs.begin(), a.outputs.end(), b.outputs.begin(), b.outputs.end(), same);
+}
+
+std::optional<SwayTree> parseTree(const std::string& text) {
+  json root = json::parse(text, nullptr, false);
+  if (root.is_discarded()) return std::nullopt;
+  return parseTree(root);
+}
+
+}  // namespace tovrin::platform::sway

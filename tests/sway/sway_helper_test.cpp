@@ -1,0 +1,336 @@
+// The real helper against a headless sway: what the host reads when real Wayland and
+// XWayland windows change.
+
+#include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/sway/wayland_client.h"
+#include "tests/support/helper_process.h"
+#include "tests/sway/sway_session.h"
+#include "tests/x11/helper_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tovrin::testing {
+namespace {
+
+using nlohmann::json;
+
+HelperOptions onSway(SwaySession& sway, std::vector<std::string> extra = {}) {
+  HelperOptions options;
+  options.environment = sway.helperEnvironment();
+  options.environment.insert(options.environment.end(), extra.begin(), extra.end());
+  return options;
+}
+
+std::vector<json> windowsOf(const json& snapshot, pid_t pid) {
+  std::vector<json> windows;
+  for (const json& window : snapshot["windows"]) {
+    if (window["pid"] == pid) windows.push_back(window);
+  }
+  return windows;
+}
+
+// Asks for snapshots until one satisfies `done`; the last one either way.
+json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& done,
+                   double seconds = 10.0) {
+  static int id = 1000;
+  json snapshot;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    snapshot =
+        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id) + "}", "snapshot");
+    if (done(snapshot)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return snapshot;
+}
+
+json displayOf(HelperLines& helper, double x) {
+  json displays = helper.request(R"({"type":"displays","id":7})", "displays");
+  for (const json& display : displays["displays"]) {
+    if (display["x"] == x) return display;
+  }
+  return {};
+}
+
+bool isEvent(const json& line, const char* type, pid_t pid) {
+  return line["type"] == type && line["pid"] == pid;
+}
+
+TEST(SwayHelper, SnapshotListsNativeAndXWaylandViewsAndDropsHiddenOnes) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 11"));
+  auto native = sway.waylandClient();
+  ASSERT_EQ(native->command("map a 400 300 org.tovrin.Native"), "ok");
+  auto x11 = sway.x11Client();
+  ASSERT_EQ(x11->command("map x 10 10 300 200 class=TovrinX").rfind("ok", 0), 0u);
+
+  HelperLines helper(onSway(sway));
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    return windowsOf(s, native->pid()).size() == 1 && windowsOf(s, x11->pid()).size() == 1;
+  });
+  std::vector<json> a = windowsOf(snapshot, native->pid());
+  std::vector<json> x = windowsOf(snapshot, x11->pid());
+  ASSERT_EQ(a.size(), 1u) << snapshot.dump();
+  ASSERT_EQ(x.size(), 1u) << snapshot.dump();
+  // Side by side on HEADLESS-1, title bars included; the last mapped has the focus and
+  // comes first.
+  EXPECT_EQ(snapshot["windows"][0]["pid"], x11->pid());
+  EXPECT_EQ(a[0]["x"], 0);
+  EXPECT_EQ(x[0]["x"], 640);
+  for (const json* w : {&a[0], &x[0]}) {
+    EXPECT_EQ((*w)["y"], 0);
+    EXPECT_EQ((*w)["w"], 640);
+    EXPECT_EQ((*w)["h"], 720);
+    EXPECT_EQ((*w)["layer"], 0);
+    EXPECT_EQ((*w)["alpha"], 1);
+    EXPECT_EQ((*w)["onScreen"], true);
+  }
+
+  // Asked at once after the change: the snapshot holds it.
+  ASSERT_TRUE(sway.command("[pid=" + std::to_string(native->pid()) + "] move to workspace 19"));
+  snapshot = helper.request(R"({"type":"snapshot","id":2})", "snapshot");
+  EXPECT_TRUE(windowsOf(snapshot, native->pid()).empty()) << snapshot.dump();
+  x = windowsOf(snapshot, x11->pid());
+  ASSERT_EQ(x.size(), 1u);
+  EXPECT_EQ(x[0]["x"], 0);
+  EXPECT_EQ(x[0]["w"], 1280);
+
+  // The scratchpad is not on screen either.
+  ASSERT_TRUE(sway.command("[pid=" + std::to_string(x11->pid()) + "] move scratchpad"));
+  snapshot = helper.request(R"({"type":"snapshot","id":3})", "snapshot");
+  EXPECT_TRUE(windowsOf(snapshot, x11->pid()).empty()) << snapshot.dump();
+}
+
+TEST(SwayHelper, DisplaysAndTheBarsStripAsDock) {
+  SwaySession& sway = sharedSway();
+  HelperLines helper(onSway(sway));
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u) << displays.dump();
+  json left = displays["displays"][0], right = displays["displays"][1];
+  EXPECT_EQ(
+      left,
+      (json{{"id", left["id"]}, {"x", 0}, {"y", 0}, {"w", 1280}, {"h", 720}, {"main", true}}));
+  EXPECT_EQ(
+      right,
+      (json{{"id", right["id"]}, {"x", 1280}, {"y", 0}, {"w", 1280}, {"h", 720}, {"main", false}}));
+  EXPECT_NE(left["id"], right["id"]);
+  // The same ids from another connection, as after a restart of the helper.
+  HelperLines again(onSway(sway));
+  EXPECT_EQ(again.request(R"({"type":"displays","id":2})", "displays")["displays"],
+            displays["displays"]);
+
+  // The bar on HEADLESS-2 reserves a strip at its top.
+  json snapshot = snapshotUntil(helper, [](const json& s) { return !s["dock"].is_null(); });
+  json dock = snapshot["dock"];
+  ASSERT_FALSE(dock.is_null()) << snapshot.dump();
+  EXPECT_EQ(dock["x"], 1280);
+  EXPECT_EQ(dock["y"], 0);
+  EXPECT_EQ(dock["w"], 1280);
+  EXPECT_GT(dock["h"].get<double>(), 0);
+  EXPECT_LT(dock["h"].get<double>(), 100);
+}
+
+TEST(SwayHelper, FullscreenOnOneOfTwoOutputsAndBack) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-2"));
+  ASSERT_TRUE(sway.command("workspace 12"));
+  HelperLines helper(onSway(sway));
+  json right = displayOf(helper, 1280);
+  ASSERT_FALSE(right.is_null());
+
+  auto client = sway.waylandClient();
+  ASSERT_EQ(client->command("map f 400 300 org.tovrin.Full"), "ok");
+  ASSERT_EQ(client->command("fullscreen f on"), "ok");
+  json on = helper.waitFor(
+      [](const json& line) {
+        return line["type"] == "frontmostFullscreen" && line["value"] == true;
+      },
+      15.0);
+  ASSERT_FALSE(on.is_null());
+  EXPECT_EQ(on["displayIds"], json::array({right["id"]})) << on.dump();
+
+  ASSERT_EQ(client->command("fullscreen f off"), "ok");
+  json off = helper.waitFor(
+      [](const json& line) {
+        return line["type"] == "frontmostFullscreen" && line["value"] == false;
+      },
+      15.0);
+  ASSERT_FALSE(off.is_null());
+  EXPECT_EQ(off["displayIds"], json::array());
+}
+
+TEST(SwayHelper, ActivationAndWorkspaceSwitch) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 13"));
+  auto first = sway.waylandClient();
+  auto second = sway.waylandClient();
+  ASSERT_EQ(first->command("map one 300 200 org.tovrin.One"), "ok");
+  ASSERT_EQ(second->command("map two 300 200 org.tovrin.Two"), "ok");
+  HelperLines helper(onSway(sway));
+  json frontmost = helper.request(R"({"type":"frontmost","id":1})", "frontmost");
+  EXPECT_EQ(frontmost["pid"], second->pid());
+  EXPECT_EQ(frontmost["appName"], "org.tovrin.Two");
+
+  ASSERT_TRUE(sway.command("[pid=" + std::to_string(first->pid()) + "] focus"));
+  json activated =
+      helper.waitFor([&](const json& line) { return isEvent(line, "appActivated", first->pid()); });
+  ASSERT_FALSE(activated.is_null());
+  EXPECT_EQ(activated["appName"], "org.tovrin.One");
+
+  ASSERT_TRUE(sway.command("workspace 14"));
+  EXPECT_FALSE(
+      helper.waitFor([](const json& line) { return line["type"] == "spaceChanged"; }).is_null());
+  frontmost = helper.request(R"({"type":"frontmost","id":2})", "frontmost");
+  EXPECT_TRUE(frontmost["pid"].is_null()) << "nothing has the focus on an empty workspace";
+}
+
+TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 15"));
+  char home[] = "/tmp/tovrin-sway-data-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  std::string applications = std::string(home) + "/applications";
+  mkdir(applications.c_str(), 0755);
+  std::ofstream(applications + "/org.tovrin.Known.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Known App\nExec=true\n";
+
+  HelperLines helper(onSway(sway, {std::string("XDG_DATA_HOME=") + home}));
+  helper.request(R"({"type":"ping","id":1})", "pong");
+  auto client = sway.waylandClient();
+  pid_t pid = client->pid();
+  ASSERT_EQ(client->command("map k 300 200 org.tovrin.Known"), "ok");
+  ASSERT_EQ(client->command("map k2 300 200 org.tovrin.Known"), "ok");
+  json launched =
+      helper.waitFor([&](const json& line) { return isEvent(line, "appLaunched", pid); });
+  ASSERT_FALSE(launched.is_null());
+  EXPECT_EQ(launched["bundleId"], "org.tovrin.Known");
+  EXPECT_EQ(launched["appName"], "Known App");
+  json snapshot = helper.request(R"({"type":"snapshot","id":2})", "snapshot");
+  for (const json& window : windowsOf(snapshot, pid))
+    EXPECT_EQ(window["bundleId"], "org.tovrin.Known");
+  EXPECT_EQ(windowsOf(snapshot, pid).size(), 2u);
+
+  // Closing a view is not the end of the application.
+  ASSERT_EQ(client->command("close k2"), "ok");
+  EXPECT_EQ(windowsOf(helper.request(R"({"type":"snapshot","id":3})", "snapshot"), pid).size(), 1u);
+
+  client->kill();
+  json terminated =
+      helper.waitFor([&](const json& line) { return isEvent(line, "appTerminated", pid); });
+  ASSERT_FALSE(terminated.is_null());
+  EXPECT_EQ(terminated["appName"], "Known App");
+  helper.collect(0.5);
+  EXPECT_EQ(helper.count([&](const json& line) { return isEvent(line, "appLaunched", pid); }), 1);
+  EXPECT_EQ(helper.count([&](const json& line) { return isEvent(line, "appTerminated", pid); }), 1);
+  std::filesystem::remove_all(home);
+}
+
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+TEST(SwayHelper, CompositorKilledUnderTheHelper) {
+  SwaySession sway;  // its own, since it dies
+  HelperLines helper(onSway(sway, {}));
+  helper.process();
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u);
+
+  sway.kill();
+  json snapshot = helper.request(R"({"type":"snapshot","id":2})", "error");
+  EXPECT_EQ(snapshot["message"], "window list unavailable");
+  EXPECT_EQ(helper.request(R"({"type":"displays","id":3})", "displays")["displays"], json::array());
+  EXPECT_TRUE(helper.request(R"({"type":"frontmost","id":4})", "frontmost")["pid"].is_null());
+
+  // Nothing spins while it is gone: a second of CPU time stays far below a busy loop's.
+  long before = cpuTicks(helper.process().pid());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(cpuTicks(helper.process().pid()) - before, sysconf(_SC_CLK_TCK) / 4);
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":5})", "pong")["id"], 5);
+}
+
+}  // namespace
+}  // namespace tovrin::testing
+
+namespace tovrin::testing {
+namespace {
+
+TEST(SwayHelper, InputAccessWithoutReadableDevices) {
+  SwaySession& sway = sharedSway();
+  HelperLines helper(onSway(sway));
+  json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
+  // Sway offers the virtual keyboard protocol; the input devices are the machine's.
+  EXPECT_EQ(access["post"], true) << access.dump();
+  EXPECT_EQ(access["listen"], platform::evdev::inputDevicesReadable()) << access.dump();
+
+  // Counting on, nobody typing: nothing to report, and the helper stays responsive.
+  helper.process().write("{\"type\":\"setInputCounting\",\"on\":true}\n");
+  helper.collect(0.4);
+  EXPECT_EQ(helper.count([](const json& line) { return line["type"] == "input"; }), 0);
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":2})", "pong")["id"], 2);
+}
+
+TEST(SwayIdle, CompositorTellsWhenTheUserWentIdle) {
+  SwaySession& sway = sharedSway();
+  for (const std::string& entry : sway.helperEnvironment()) {
+    if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0) setenv("WAYLAND_DISPLAY", entry.c_str() + 16, 1);
+  }
+  auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
+                                                   std::chrono::milliseconds(2000));
+  ASSERT_TRUE(idle) << "sway offers an idle protocol";
+  std::optional<double> seconds;
+  for (int i = 0; i < 100; ++i) {
+    seconds = idle->secondsIdle();
+    if (!seconds || *seconds > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(seconds);
+  EXPECT_GE(*seconds, 0.2) << "no input devices: idle once the threshold passed";
+  unsetenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+}  // namespace tovrin::testing
+
+namespace tovrin::testing {
+namespace {
+
+TEST(SwayHelper, ChosenWhenAWaylandSessionsIpcSocketAnswers) {
+  SwaySession& sway = sharedSway();
+  std::string wayland = "WAYLAND_DISPLAY=" + sway.helperEnvironment()[0].substr(16);
+  struct Case {
+    std::vector<std::string> environment;
+    bool chosen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"WAYLAND_DISPLAY", "SWAYSOCK=" + sway.ipcSocket()}, false},
+           {{wayland, "SWAYSOCK=/nonexistent/sway.sock", "I3SOCK=" + sway.ipcSocket()}, true},
+           {{wayland, "SWAYSOCK", "I3SOCK=" + sway.ipcSocket()}, true},
+           {{wayland, "SWAYSOCK=/nonexistent/sway.sock", "I3SOCK"}, false},
+       }) {
+    HelperOptions options;
+    options.environment = c.environment;
+    options.environment.push_back("DISPLAY");
+    HelperLines helper(options);
+    json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+    EXPECT_EQ(displays["displays"].size(), c.chosen ? 2u : 0u)
+        << options.environment[0] << " " << options.environment[1];
+  }
+}
+
+}  // namespace
+}  // namespace tovrin::testing

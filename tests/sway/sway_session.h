@@ -1,0 +1,55 @@
+#pragma once
+// A private headless sway for the tests: two headless outputs side by side (HEADLESS-1
+// at 0,0 and HEADLESS-2 right of it, 1280x720 each), XWayland, and a bar on HEADLESS-2
+// that reserves a strip at its top. Sway refuses to run as root, so as root it runs as
+// "nobody" with a private XDG_RUNTIME_DIR, in mount and network namespaces of its own
+// whose /tmp/.X11-unix is empty: XWayland's sockets then never meet those of the
+// machine's X servers. Clients run as the same user; the helper, as whoever runs the
+// tests, gets the sockets.
+
+#include "tests/sway/client_process.h"
+
+#include <sys/types.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovrin::testing {
+
+class SwaySession {
+ public:
+  SwaySession();
+  ~SwaySession();  // stops sway and everything it started
+  SwaySession(const SwaySession&) = delete;
+  SwaySession& operator=(const SwaySession&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  const std::string& ipcSocket() const { return ipcSocket_; }
+  // Environment entries for a helper that should find this compositor.
+  std::vector<std::string> helperEnvironment() const;
+
+  // Runs a sway command ("workspace 3", "[con_id=7] focus"); true when sway took it.
+  bool command(const std::string& text);
+  // The compositor's get_tree reply as text; empty when it does not answer.
+  std::string tree();
+
+  std::unique_ptr<ClientProcess> waylandClient();
+  std::unique_ptr<ClientProcess> x11Client();
+
+  void kill();  // SIGKILL to sway, as if it crashed
+
+ private:
+  std::vector<std::string> asClient(std::vector<std::string> command) const;
+  std::string directory_;
+  std::string runtimeDir_;
+  std::string ipcSocket_;
+  std::string waylandSocket_;
+  std::string xDisplay_ = ":0";
+  pid_t pid_ = -1;
+  bool namespaced_ = false;
+};
+
+// The one compositor of this test program, started on first use.
+SwaySession& sharedSway();
+
+}  // namespace tovrin::testing
