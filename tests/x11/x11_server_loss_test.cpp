@@ -1,6 +1,7 @@
 // The helper on an X server of its own that goes away under it and comes back. A bare
 // server: the shared test desktop must not go away.
 
+#include "tests/desktop/test_client_process.h"
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ pid_t startServer(int number, const char* size) {
 
 void stopServer(pid_t pid) {
   if (pid <= 0) return;
+  ::kill(pid, SIGCONT);  // a stopped server would keep the SIGTERM pending
   ::kill(pid, SIGTERM);  // a clean end removes its lock and socket
   waitpid(pid, nullptr, 0);
 }
@@ -130,6 +132,80 @@ TEST(X11ServerLoss, HelperKeepsAnsweringWithoutSpinningAndReconnects) {
   json snapshot = helper->request(R"({"type":"snapshot","id":6})", "snapshot");
   EXPECT_TRUE(snapshot["windows"].is_array());
   helper.reset();
+}
+
+// The windows of a snapshot owned by `pid`.
+std::size_t windowsOwnedBy(const json& snapshot, pid_t pid) {
+  std::size_t owned = 0;
+  for (const json& window : field(snapshot, "windows")) owned += window["pid"] == pid ? 1 : 0;
+  return owned;
+}
+
+// A server that is stopped (not gone) under the helper, with one client window on it.
+class StoppedServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    number_ = freeDisplayNumber();
+    server_ = startServer(number_, "800x600x24");
+    ASSERT_GT(server_, 0);
+    ScopedDisplay scoped(":" + std::to_string(number_));
+    client_.emplace();
+    client_->map("a 10 10 200 100");
+    HelperOptions options;
+    options.arguments = {"--resync-ms=250"};
+    options.parent = HelperParent::killable;
+    helper_.emplace(options);
+    json snapshot = helper_->request(R"({"type":"snapshot","id":1})", "snapshot");
+    ASSERT_EQ(windowsOwnedBy(snapshot, client_->pid()), 1u) << snapshot.dump();
+    ASSERT_EQ(::kill(server_, SIGSTOP), 0);
+  }
+  void TearDown() override {
+    helper_.reset();
+    client_.reset();
+    stopServer(server_);
+  }
+
+  // Seconds the helper took to answer a ping.
+  double timedPing(int id) {
+    auto start = std::chrono::steady_clock::now();
+    json pong =
+        helper_->request(R"({"type":"ping","id":)" + std::to_string(id) + "}", "pong", 10.0);
+    EXPECT_FALSE(pong.empty()) << "no pong " << id;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  int number_ = -1;
+  pid_t server_ = -1;
+  std::optional<TestClient> client_;
+  std::optional<HelperLines> helper_;
+};
+
+TEST_F(StoppedServer, PingsAreAnsweredMeanwhileAndTheWindowsComeBackWhenItContinues) {
+  // Half a minute of the resynchronisation timer and the fullscreen check's ticks.
+  for (int id = 10; id < 60; ++id) {
+    const double seconds = timedPing(id);
+    ASSERT_LT(seconds, 1.5) << "ping " << id << " waited on the stopped server";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(::kill(server_, SIGCONT), 0);
+  json snapshot;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    // Until the helper is back on the server the answer is "window list unavailable".
+    const int id = 100 + attempt;
+    helper_->process().write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
+    snapshot = helper_->waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
+    if (windowsOwnedBy(snapshot, client_->pid()) == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(windowsOwnedBy(snapshot, client_->pid()), 1u) << snapshot.dump();
+}
+
+TEST_F(StoppedServer, TheHelperEndsWithItsParentMeanwhile) {
+  // Long enough for the fullscreen check to have asked the server something.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  helper_->process().killParent();
+  EXPECT_TRUE(helper_->process().expectEndOfOutput(5.0));
+  EXPECT_EQ(helper_->process().waitForExit(), 0);
 }
 
 }  // namespace

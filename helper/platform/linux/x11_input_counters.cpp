@@ -51,11 +51,12 @@ std::unique_ptr<RawInputCounters> RawInputCounters::open(const std::string& disp
   std::unique_ptr<Connection> connection = Connection::open(displayName);
   if (!connection) return nullptr;
   xcb_connection_t* c = connection->get();
+  prefetchExtensions(c, {&xcb_input_id, keyboardExtension()});
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
   if (extension == nullptr || extension->present == 0) return nullptr;
   // The server only speaks XI2 to a client that said which version it knows.
-  Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
-      c, xcb_input_xi_query_version(c, wantedInputMajor, wantedInputMinor), nullptr));
+  auto version = take(c, xcb_input_xi_query_version(c, wantedInputMajor, wantedInputMinor),
+                      xcb_input_xi_query_version_reply);
   if (!version || version->major_version < 2) return nullptr;
   const std::uint8_t keyboard = useKeyboardExtension(c) ? keyboardFirstEvent(c) : 0;
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -154,8 +155,8 @@ void RawInputCounters::apply(bool listen) {
   if (listen) listening_ = true;
   const xcb_void_cookie_t raw =
       xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head);
-  if (keyboardFirstEvent_ != 0) std::free(xcb_request_check(c, selectModifierChanges(c, listen)));
-  std::free(xcb_request_check(c, raw));
+  if (keyboardFirstEvent_ != 0) awaitCheck(c, selectModifierChanges(c, listen));
+  awaitCheck(c, raw);
   if (listen && keyboardFirstEvent_ != 0) {
     // Asked after the selection, so no change falls between the answer and the events.
     const ModifierState state = readKeyboardModifiers(c);

@@ -1,5 +1,7 @@
 #include "helper/platform/linux/x11_input_keyboard.h"
 
+#include "helper/platform/linux/x11_connection.h"
+
 #include <cstdlib>
 
 // One of xkb.h's fields is named after a C++ keyword.
@@ -9,17 +11,17 @@
 
 namespace tovrin::platform::x11 {
 
+xcb_extension_t* keyboardExtension() {
+  return &xcb_xkb_id;
+}
+
 bool useKeyboardExtension(xcb_connection_t* connection) {
   const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, &xcb_xkb_id);
   if (data == nullptr || data->present == 0) return false;
-  xcb_generic_error_t* error = nullptr;
-  xcb_xkb_use_extension_reply_t* reply = xcb_xkb_use_extension_reply(
-      connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
-      &error);
-  const bool supported = reply != nullptr && reply->supported != 0;
-  std::free(reply);
-  std::free(error);
-  return supported;
+  auto reply = take(connection,
+                    xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+                    xcb_xkb_use_extension_reply);
+  return reply != nullptr && reply->supported != 0;
 }
 
 std::uint8_t keyboardFirstEvent(xcb_connection_t* connection) {
@@ -29,13 +31,10 @@ std::uint8_t keyboardFirstEvent(xcb_connection_t* connection) {
 
 ModifierState readKeyboardModifiers(xcb_connection_t* connection) {
   const xcb_xkb_get_state_cookie_t cookie = xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD);
-  xcb_generic_error_t* error = nullptr;
-  xcb_xkb_get_state_reply_t* reply = xcb_xkb_get_state_reply(connection, cookie, &error);
-  std::free(error);
+  auto reply = take(connection, cookie, xcb_xkb_get_state_reply);
   ModifierState state;
   state.sequence = cookie.sequence;
   if (reply != nullptr) state.modifiers = reply->mods;
-  std::free(reply);
   return state;
 }
 

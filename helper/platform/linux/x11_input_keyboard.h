@@ -8,6 +8,9 @@
 
 namespace tovrin::platform::x11 {
 
+// XKB, for prefetchExtensions.
+xcb_extension_t* keyboardExtension();
+
 // Says which XKB version the connection speaks; false when the server has no XKB.
 bool useKeyboardExtension(xcb_connection_t* connection);
 

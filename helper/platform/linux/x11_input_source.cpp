@@ -11,11 +11,6 @@
 namespace tovrin::platform::x11 {
 namespace {
 
-bool extensionPresent(xcb_connection_t* connection, xcb_extension_t* extension) {
-  const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
-  return data != nullptr && data->present != 0;
-}
-
 std::optional<InputKind> kindOfEventType(std::uint32_t type) {
   switch (type) {
     case eventType::keyDown:
@@ -62,6 +57,7 @@ std::unique_ptr<X11InputSource> X11InputSource::open(const std::string& displayN
   std::unique_ptr<Connection> connection = Connection::open(displayName);
   if (!connection) return nullptr;
   xcb_connection_t* c = connection->get();
+  prefetchExtensions(c, {keyboardExtension(), &xcb_screensaver_id});
   const bool keyboard = useKeyboardExtension(c);
   const bool screenSaver = extensionPresent(c, &xcb_screensaver_id);
   return std::unique_ptr<X11InputSource>(

@@ -47,8 +47,7 @@ std::vector<pid_t> resourcePids(xcb_connection_t* connection,
   std::vector<pid_t> pids;
   pids.reserve(windows.size());
   for (auto cookie : cookies) {
-    Reply<xcb_res_query_client_ids_reply_t> reply(
-        xcb_res_query_client_ids_reply(connection, cookie, nullptr));
+    auto reply = take(connection, cookie, xcb_res_query_client_ids_reply);
     pid_t pid = 0;
     if (reply) {
       for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0;
@@ -281,8 +280,7 @@ void WindowMirror::refresh(const std::unordered_set<xcb_window_t>& clientList) {
 }
 
 void WindowMirror::readTree() {
-  Reply<xcb_query_tree_reply_t> tree(
-      xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+  auto tree = take(connection_, xcb_query_tree(connection_, root_), xcb_query_tree_reply);
   if (!tree) return;
   treeKnown_ = true;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -317,10 +315,8 @@ void WindowMirror::readAttributes() {
   }
   for (std::size_t i = 0; i < asking.size(); ++i) {
     TopLevel& window = *asking[i];
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection_, cookies[i].attributes, nullptr));
-    Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection_, cookies[i].geometry, nullptr));
+    auto attributes = take(connection_, cookies[i].attributes, xcb_get_window_attributes_reply);
+    auto geometry = take(connection_, cookies[i].geometry, xcb_get_geometry_reply);
     window.needsAttributes = false;
     if (!attributes || !geometry) {
       // Gone already; its destruction event is on the way.
@@ -382,8 +378,7 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
     }
     if (asked.empty()) break;
     for (const Asked& question : asked) {
-      Reply<xcb_get_property_reply_t> state(
-          xcb_get_property_reply(connection_, question.state, nullptr));
+      auto state = take(connection_, question.state, xcb_get_property_reply);
       if (state && state->type != XCB_ATOM_NONE && !question.search->found)
         question.search->found = question.window;
     }
@@ -402,7 +397,7 @@ void WindowMirror::findClients(const std::unordered_set<xcb_window_t>& clientLis
     }
     if (listed.empty()) break;
     for (const Listed& list : listed) {
-      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, list.tree, nullptr));
+      auto tree = take(connection_, list.tree, xcb_query_tree_reply);
       if (!tree) continue;
       const xcb_window_t* children = xcb_query_tree_children(tree.get());
       list.search->level.insert(list.search->level.end(), children,
