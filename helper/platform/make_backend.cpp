@@ -19,8 +19,8 @@ Backend makeBackend(double resyncIntervalSeconds) {
   // yet: it connects once one does. Services the desktop does not replace stay.
   if (std::string display = x11::displayFromEnvironment(); !display.empty()) {
     fillX11Backend(backend, mainLoop, display, resyncIntervalSeconds);
-    // Input counting, permissions and the responsible process need a server now.
-    x11::fillX11InputServices(backend, display);
+    // Input counting, permissions and the responsible process likewise.
+    x11::fillX11InputServices(backend, display, resyncIntervalSeconds);
   }
   return backend;
 }
