@@ -78,6 +78,10 @@ void RawInputCounters::setUp(std::unique_ptr<Connection> connection) {
   if (!version || version->major_version < 2) return;
   inputOpcode_ = extension->major_opcode;
   keyboardFirstEvent_ = useKeyboardExtension(c) ? keyboardFirstEvent(c) : 0;
+  // Core map changes reach every client; XKB's only those that ask. Asked before the
+  // map is read, so that no change falls between.
+  if (keyboardFirstEvent_ != 0) awaitCheck(c, selectKeymapChanges(c));
+  modifierKeys_ = ModifierKeys::read(c);
   if (connection->broken()) return;
   connection_ = std::move(connection);
   if (listening_) select(true);
@@ -207,6 +211,11 @@ void RawInputCounters::drainQueued() {
 }
 
 void RawInputCounters::count(const xcb_generic_event_t* event) {
+  if (isKeymapChange(event, keyboardFirstEvent_)) {
+    // At once, so the presses queued behind the change are judged by the new map.
+    modifierKeys_ = ModifierKeys::read(connection_->get());
+    return;
+  }
   if (!listening_) return;
   if (std::optional<std::uint8_t> modifiers = modifiersOfEvent(event, keyboardFirstEvent_)) {
     // A change the server made before it answered the last request is in that answer.
@@ -220,7 +229,10 @@ void RawInputCounters::count(const xcb_generic_event_t* event) {
   if (generic->extension != inputOpcode_) return;
   std::optional<InputKind> kind;
   if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-    kind = InputKind::keys;  // which key is none of our business
+    // Only whether the key is a modifier; which key it was is none of our business.
+    const auto* key = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+    if (modifierKeys_.contains(key->detail)) return;
+    kind = InputKind::keys;
   } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
     kind = kindOfButton(reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail);
   }

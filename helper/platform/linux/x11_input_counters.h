@@ -5,10 +5,12 @@
 // never waits and never takes a lock.
 //
 // Raw events are selected on the root for all master devices only while listening is
-// switched on, so an idle helper wakes for nothing. Key contents are never looked at:
-// a raw key press only bumps a counter. While listening, the thread also follows the
-// XKB modifier state from its change events, so reading the modifiers costs no trip to
-// the server.
+// switched on, so an idle helper wakes for nothing. A raw key press only bumps a
+// counter, unless its key is a modifier in the current keyboard map (ModifierKeys, kept
+// current from the map's change events): a modifier raises a flag change, not a key
+// press. Which other key was pressed is never looked at. While listening, the thread
+// also follows the XKB modifier state from its change events, so reading the modifiers
+// costs no trip to the server.
 //
 // The connection is the thread's own, opened by an X11Connector: until the server
 // answers, and after it went away, nothing is counted; a new connection is tried once
@@ -16,6 +18,7 @@
 
 #include "helper/platform/linux/x11_connection.h"
 #include "helper/platform/linux/x11_connector.h"
+#include "helper/platform/linux/x11_modifier_keys.h"
 
 #include <array>
 #include <atomic>
@@ -98,6 +101,7 @@ class RawInputCounters {
   std::unique_ptr<Connection> connection_;
   std::uint8_t inputOpcode_ = 0;
   std::uint8_t keyboardFirstEvent_ = 0;  // 0 without XKB
+  ModifierKeys modifierKeys_;
   bool listening_ = false;               // asked for; selected whenever there is a connection
   // State events older than the last modifier request say less than its answer.
   unsigned int modifierSequence_ = 0;

@@ -46,6 +46,28 @@ xcb_void_cookie_t selectModifierChanges(xcb_connection_t* connection, bool on) {
                                            XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details);
 }
 
+xcb_void_cookie_t selectKeymapChanges(xcb_connection_t* connection) {
+  const std::uint16_t parts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+  xcb_xkb_select_events_details_t details{};
+  details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+  details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+  return xcb_xkb_select_events_aux_checked(
+      connection, XCB_XKB_ID_USE_CORE_KBD,
+      XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY, 0, 0, parts, parts,
+      &details);
+}
+
+bool isKeymapChange(const xcb_generic_event_t* event, std::uint8_t firstEvent) {
+  const std::uint8_t type = event->response_type & 0x7f;
+  if (type == XCB_MAPPING_NOTIFY) {
+    const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
+    return mapping->request == XCB_MAPPING_KEYBOARD || mapping->request == XCB_MAPPING_MODIFIER;
+  }
+  if (firstEvent == 0 || type != firstEvent) return false;
+  const auto* any = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+  return any->xkbType == XCB_XKB_MAP_NOTIFY || any->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY;
+}
+
 std::optional<std::uint8_t> modifiersOfEvent(const xcb_generic_event_t* event,
                                              std::uint8_t firstEvent) {
   if (firstEvent == 0 || (event->response_type & 0x7f) != firstEvent) return std::nullopt;
