@@ -72,14 +72,13 @@ void* awaitReply(xcb_connection_t* connection, unsigned int sequence, xcb_generi
     pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
     if (::poll(&readable, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
   }
-  // Shut, not closed (xcb owns the descriptor): the next read finds the end of the
-  // stream, and xcb marks the connection as failed.
+  // Shut, not closed (xcb owns the descriptor): once what still came is read (and
+  // dropped), the next read finds the end of the stream and xcb marks the connection
+  // as failed, before it can write to the shut socket.
   ::shutdown(xcb_get_file_descriptor(connection), SHUT_RDWR);
-  void* reply = nullptr;
-  xcb_poll_for_reply(connection, sequence, &reply, error);
-  std::free(reply);
-  std::free(*error);
-  *error = nullptr;
+  for (int read = 0; read < 4096 && xcb_connection_has_error(connection) == 0; ++read) {
+    std::free(xcb_poll_for_event(connection));
+  }
   return nullptr;
 }
 
