@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -206,6 +209,65 @@ TEST_F(StoppedServer, TheHelperEndsWithItsParentMeanwhile) {
   helper_->process().killParent();
   EXPECT_TRUE(helper_->process().expectEndOfOutput(5.0));
   EXPECT_EQ(helper_->process().waitForExit(), 0);
+}
+
+// A display on a TCP port that takes connections and never answers, like a server that
+// stopped or a host that went quiet; -1 for the display number when no port was free.
+class SilentDisplay {
+ public:
+  SilentDisplay() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int number = 500 + ::getpid() % 300; listener_ >= 0 && number < 900; ++number) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          ::listen(listener_, 64) == 0) {
+        number_ = number;
+        break;
+      }
+    }
+  }
+  ~SilentDisplay() {
+    if (listener_ >= 0) ::close(listener_);
+  }
+  std::string display() const { return "127.0.0.1:" + std::to_string(number_); }
+  int number() const { return number_; }
+
+ private:
+  int listener_ = -1;
+  int number_ = -1;
+};
+
+TEST(X11ServerSilent, AServerThatNeverAnswersHoldsUpNoAnswer) {
+  SilentDisplay silent;
+  ASSERT_GE(silent.number(), 0) << "no free port";
+  HelperOptions options;
+  options.arguments = {"--resync-ms=250"};
+  options.environment = {"DISPLAY=" + silent.display()};
+  HelperLines helper(options);
+  auto timed = [&](const std::string& command, const std::string& type) {
+    auto start = std::chrono::steady_clock::now();
+    json answer = helper.request(command, type, 10.0);
+    EXPECT_FALSE(answer.empty()) << command;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // The start gives the display one bound to answer.
+  EXPECT_LT(timed(R"({"type":"ping","id":1})", "pong"), 3.0);
+  for (int id = 2; id < 20; ++id) {
+    EXPECT_LT(timed(R"({"type":"ping","id":)" + std::to_string(id) + "}", "pong"), 1.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(timed(R"({"type":"snapshot","id":30})", "error"), 1.5);
+  EXPECT_LT(timed(R"({"type":"inputAccess","id":31})", "inputAccess"), 3.0);
+  EXPECT_LT(timed(R"({"type":"diag","id":32})", "diag"), 3.0);
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  EXPECT_LT(timed(R"({"type":"ping","id":33})", "pong"), 3.0);
+  helper.process().write(R"({"type":"quit"})"
+                         "\n");
+  EXPECT_EQ(helper.process().waitForExit(), 0);
 }
 
 }  // namespace

@@ -60,11 +60,15 @@ RawInputCounters::RawInputCounters(const std::string& displayName, std::int64_t 
                                    int wakeFd)
     : reconnectNs_(reconnectNs), wakeFd_(wakeFd), connector_(displayName) {
   connector_.begin();
-  if (connector_.waitFinished(replyTimeoutMs)) {
-    if (auto outcome = connector_.collect(); outcome && *outcome) setUp(std::move(*outcome));
-    nextAttemptNs_ = monotonicNanoseconds() + reconnectNs_;
-  }
   thread_ = std::thread([this] { run(); });
+}
+
+void RawInputCounters::takeUp() {
+  std::optional<std::unique_ptr<Connection>> outcome = connector_.collect();
+  if (!outcome) return;
+  firstAttempt_ = false;
+  if (*outcome) setUp(std::move(*outcome));
+  if (!connection_) nextAttemptNs_ = monotonicNanoseconds() + reconnectNs_;
 }
 
 void RawInputCounters::setUp(std::unique_ptr<Connection> connection) {
@@ -141,6 +145,12 @@ void RawInputCounters::run() {
       const bool want = wantListening_;
       const std::uint64_t ticket = requested_;
       lock.unlock();
+      // The first request finds the server that answers at once: the first connection
+      // is waited for, within the bound, before listening is switched.
+      if (firstAttempt_) {
+        firstAttempt_ = false;
+        if (connector_.waitFinished(replyTimeoutMs)) takeUp();
+      }
       if (want != listening_) apply(want);
       lock.lock();
       done_ = ticket;
@@ -155,10 +165,8 @@ void RawInputCounters::run() {
       // The server went away: the counters stop moving until a new one answers.
       if (connection_->broken()) lose();
     } else if (!connection_) {
-      if (auto outcome = connector_.collect()) {
-        if (*outcome) setUp(std::move(*outcome));
-        if (!connection_) nextAttemptNs_ = monotonicNanoseconds() + reconnectNs_;
-      } else if (!connector_.busy() && monotonicNanoseconds() >= nextAttemptNs_) {
+      takeUp();
+      if (!connection_ && !connector_.busy() && monotonicNanoseconds() >= nextAttemptNs_) {
         connector_.begin();
       }
     }

@@ -41,8 +41,9 @@ std::optional<InputKind> kindOfButton(std::uint32_t button);
 
 class RawInputCounters {
  public:
-  // Nothing only for an empty display name. Waits (within a bound) for the first
-  // connection, so that a server that answers is listened to from the first request.
+  // Nothing only for an empty display name. Connects in the background; the first
+  // setListening waits for that (within a bound), so a server that answers is listened
+  // to from the first request.
   static std::unique_ptr<RawInputCounters> open(const std::string& displayName,
                                                 double reconnectSeconds = 5.0);
   ~RawInputCounters();
@@ -71,6 +72,8 @@ class RawInputCounters {
  private:
   RawInputCounters(const std::string& displayName, std::int64_t reconnectNs, int wakeFd);
   void run();
+  // Takes up the outcome of a finished attempt, if any.
+  void takeUp();
   // Takes up a new connection; keeps none without XInput 2.
   void setUp(std::unique_ptr<Connection> connection);
   void lose();
@@ -98,6 +101,7 @@ class RawInputCounters {
   // Owned by the counting thread (and by open, before it starts).
   X11Connector connector_;
   std::int64_t nextAttemptNs_ = 0;
+  bool firstAttempt_ = true;
   std::unique_ptr<Connection> connection_;
   std::uint8_t inputOpcode_ = 0;
   std::uint8_t keyboardFirstEvent_ = 0;  // 0 without XKB
