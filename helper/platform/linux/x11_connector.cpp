@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -29,8 +30,29 @@ struct X11Connector::Attempt {
   std::function<void()> whenFinished;
 };
 
+namespace {
+
+// Without XAUTHORITY, libXau builds the authority file's name in a static buffer of its
+// own, rewritten by every connect and freed at exit: an attempt still waiting for its
+// server then would have written it unordered with that free. Named here, once, the way
+// libXau would name it, the buffer is never used. The first connector is made while the
+// backend is put together, before any thread reads the environment.
+void nameAuthorityFile() {
+  static std::once_flag named;
+  std::call_once(named, [] {
+    const char* home = std::getenv("HOME");
+    if (std::getenv("XAUTHORITY") != nullptr || home == nullptr) return;
+    const std::string file = std::string(home) + "/.Xauthority";
+    ::setenv("XAUTHORITY", file.c_str(), 0);
+  });
+}
+
+}  // namespace
+
 X11Connector::X11Connector(std::string displayName)
-    : displayName_(std::move(displayName)), attempt_(std::make_shared<Attempt>()) {}
+    : displayName_(std::move(displayName)), attempt_(std::make_shared<Attempt>()) {
+  nameAuthorityFile();
+}
 
 X11Connector::~X11Connector() = default;
 
