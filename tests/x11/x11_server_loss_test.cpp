@@ -1,11 +1,15 @@
 // The helper on an X server of its own that goes away under it and comes back. A bare
 // server: the shared test desktop must not go away.
 
+#include "tests/desktop/test_client_process.h"
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -58,6 +62,7 @@ pid_t startServer(int number, const char* size) {
 
 void stopServer(pid_t pid) {
   if (pid <= 0) return;
+  ::kill(pid, SIGCONT);  // a stopped server would keep the SIGTERM pending
   ::kill(pid, SIGTERM);  // a clean end removes its lock and socket
   waitpid(pid, nullptr, 0);
 }
@@ -130,6 +135,139 @@ TEST(X11ServerLoss, HelperKeepsAnsweringWithoutSpinningAndReconnects) {
   json snapshot = helper->request(R"({"type":"snapshot","id":6})", "snapshot");
   EXPECT_TRUE(snapshot["windows"].is_array());
   helper.reset();
+}
+
+// The windows of a snapshot owned by `pid`.
+std::size_t windowsOwnedBy(const json& snapshot, pid_t pid) {
+  std::size_t owned = 0;
+  for (const json& window : field(snapshot, "windows")) owned += window["pid"] == pid ? 1 : 0;
+  return owned;
+}
+
+// A server that is stopped (not gone) under the helper, with one client window on it.
+class StoppedServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    number_ = freeDisplayNumber();
+    server_ = startServer(number_, "800x600x24");
+    ASSERT_GT(server_, 0);
+    ScopedDisplay scoped(":" + std::to_string(number_));
+    client_.emplace();
+    client_->map("a 10 10 200 100");
+    HelperOptions options;
+    options.arguments = {"--resync-ms=250"};
+    options.parent = HelperParent::killable;
+    helper_.emplace(options);
+    json snapshot = helper_->request(R"({"type":"snapshot","id":1})", "snapshot");
+    ASSERT_EQ(windowsOwnedBy(snapshot, client_->pid()), 1u) << snapshot.dump();
+    ASSERT_EQ(::kill(server_, SIGSTOP), 0);
+  }
+  void TearDown() override {
+    helper_.reset();
+    client_.reset();
+    stopServer(server_);
+  }
+
+  // Seconds the helper took to answer a ping.
+  double timedPing(int id) {
+    auto start = std::chrono::steady_clock::now();
+    json pong =
+        helper_->request(R"({"type":"ping","id":)" + std::to_string(id) + "}", "pong", 10.0);
+    EXPECT_FALSE(pong.empty()) << "no pong " << id;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  int number_ = -1;
+  pid_t server_ = -1;
+  std::optional<TestClient> client_;
+  std::optional<HelperLines> helper_;
+};
+
+TEST_F(StoppedServer, PingsAreAnsweredMeanwhileAndTheWindowsComeBackWhenItContinues) {
+  // Half a minute of the resynchronisation timer and the fullscreen check's ticks.
+  for (int id = 10; id < 60; ++id) {
+    const double seconds = timedPing(id);
+    ASSERT_LT(seconds, 1.5) << "ping " << id << " waited on the stopped server";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(::kill(server_, SIGCONT), 0);
+  json snapshot;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    // Until the helper is back on the server the answer is "window list unavailable".
+    const int id = 100 + attempt;
+    helper_->process().write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
+    snapshot = helper_->waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
+    if (windowsOwnedBy(snapshot, client_->pid()) == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(windowsOwnedBy(snapshot, client_->pid()), 1u) << snapshot.dump();
+}
+
+TEST_F(StoppedServer, TheHelperEndsWithItsParentMeanwhile) {
+  // Long enough for the fullscreen check to have asked the server something.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  helper_->process().killParent();
+  EXPECT_TRUE(helper_->process().expectEndOfOutput(5.0));
+  EXPECT_EQ(helper_->process().waitForExit(), 0);
+}
+
+// A display on a TCP port that takes connections and never answers, like a server that
+// stopped or a host that went quiet; -1 for the display number when no port was free.
+class SilentDisplay {
+ public:
+  SilentDisplay() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int number = 500 + ::getpid() % 300; listener_ >= 0 && number < 900; ++number) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          ::listen(listener_, 64) == 0) {
+        number_ = number;
+        break;
+      }
+    }
+  }
+  ~SilentDisplay() {
+    if (listener_ >= 0) ::close(listener_);
+  }
+  std::string display() const { return "127.0.0.1:" + std::to_string(number_); }
+  int number() const { return number_; }
+
+ private:
+  int listener_ = -1;
+  int number_ = -1;
+};
+
+TEST(X11ServerSilent, AServerThatNeverAnswersHoldsUpNoAnswer) {
+  SilentDisplay silent;
+  ASSERT_GE(silent.number(), 0) << "no free port";
+  HelperOptions options;
+  options.arguments = {"--resync-ms=250"};
+  options.environment = {"DISPLAY=" + silent.display()};
+  HelperLines helper(options);
+  auto timed = [&](const std::string& command, const std::string& type) {
+    auto start = std::chrono::steady_clock::now();
+    json answer = helper.request(command, type, 10.0);
+    EXPECT_FALSE(answer.empty()) << command;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // The start gives the display one bound to answer.
+  EXPECT_LT(timed(R"({"type":"ping","id":1})", "pong"), 3.0);
+  for (int id = 2; id < 20; ++id) {
+    EXPECT_LT(timed(R"({"type":"ping","id":)" + std::to_string(id) + "}", "pong"), 1.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_LT(timed(R"({"type":"snapshot","id":30})", "error"), 1.5);
+  EXPECT_LT(timed(R"({"type":"inputAccess","id":31})", "inputAccess"), 3.0);
+  EXPECT_LT(timed(R"({"type":"diag","id":32})", "diag"), 3.0);
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  EXPECT_LT(timed(R"({"type":"ping","id":33})", "pong"), 3.0);
+  helper.process().write(R"({"type":"quit"})"
+                         "\n");
+  EXPECT_EQ(helper.process().waitForExit(), 0);
 }
 
 }  // namespace

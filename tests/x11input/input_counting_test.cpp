@@ -111,6 +111,21 @@ TEST_F(InputCounting, NothingTypedWhileCountingIsOffIsEverCounted) {
   counting(false);
 }
 
+TEST_F(InputCounting, ModifierKeysAreNotKeyPresses) {
+  counting(true);
+  for (std::uint32_t modifier :
+       {keysym::controlLeft, keysym::shiftLeft, keysym::altLeft, keysym::superLeft}) {
+    ASSERT_TRUE(input->tapKey(modifier));
+  }
+  ASSERT_TRUE(input->tapKey(keysym::capsLock, 2));  // on and off again
+  ASSERT_TRUE(input->pressKey(keysym::shiftLeft));
+  ASSERT_TRUE(input->tapKey(keysym::letterA));
+  ASSERT_TRUE(input->releaseKey(keysym::shiftLeft));
+  input->sync();
+  EXPECT_EQ(countUntil({.keys = 1}), Totals{.keys = 1});
+  counting(false);
+}
+
 TEST_F(InputCounting, ModifiersFollowHeldKeysAndTheGestureClickReportsThePointer) {
   input->movePointer(321, 123);
   input->sync();

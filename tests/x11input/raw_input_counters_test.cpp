@@ -16,8 +16,10 @@ using testing::SyntheticInput;
 namespace keysym = testing::keysym;
 
 TEST(RawInputCounters, CountOnlyWhileListeningAndSettleWhenSwitched) {
-  auto counters = RawInputCounters::open(testing::desktopDisplay());
+  // In this order: the counters connect on a thread of their own, and xcb_connect
+  // (libXau) must not run on two threads at once.
   auto input = SyntheticInput::open(testing::desktopDisplay());
+  auto counters = RawInputCounters::open(testing::desktopDisplay());
   ASSERT_TRUE(counters && input);
   const std::uint32_t keys = counters->count(InputKind::keys);
   const std::uint32_t scrolls = counters->count(InputKind::scrolls);

@@ -17,6 +17,7 @@ inline constexpr std::uint32_t altLeft = 0xffe9;
 inline constexpr std::uint32_t superLeft = 0xffeb;
 inline constexpr std::uint32_t shiftLeft = 0xffe1;
 inline constexpr std::uint32_t controlLeft = 0xffe3;
+inline constexpr std::uint32_t capsLock = 0xffe5;
 }  // namespace keysym
 
 class SyntheticInput {

@@ -114,8 +114,10 @@ pid_t nearestAncestorIn(pid_t pid, const std::unordered_set<pid_t>& owners,
 }
 
 std::int32_t responsiblePidOnDesktop(std::int32_t pid) {
-  std::unique_ptr<Connection> connection = Connection::open(displayFromEnvironment());
+  std::unique_ptr<Connection> connection =
+      Connection::openWithin(displayFromEnvironment(), replyTimeoutMs);
   if (!connection) return 0;
+  prefetchExtensions(connection->get(), {&xcb_res_id});
   const std::vector<xcb_window_t> shown = viewable(*connection, topLevelWindows(*connection));
   if (shown.empty()) return 0;
   const xcb_query_extension_reply_t* resource =

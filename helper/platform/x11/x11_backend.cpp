@@ -40,8 +40,8 @@ void fillX11Backend(Backend& backend, const BackendStart& start) {
   const std::string display = x11::displayFromEnvironment();
   fillLinuxServices(backend);
   fillX11Backend(backend, start.mainLoop, display, start.resyncIntervalSeconds);
-  // Input counting, permissions and the responsible process need a server now.
-  x11::fillX11InputServices(backend, display);
+  // Input counting, permissions and the responsible process likewise.
+  x11::fillX11InputServices(backend, display, start.resyncIntervalSeconds);
 }
 
 }  // namespace tovrin::platform

@@ -47,8 +47,7 @@ std::vector<ClientSearch::Outcome> ClientSearch::run(
     }
     if (asked.empty()) break;
     for (const Asked& question : asked) {
-      Reply<xcb_get_property_reply_t> state(
-          xcb_get_property_reply(connection_, question.state, nullptr));
+      auto state = take(connection_, question.state, xcb_get_property_reply);
       if (state && state->type != XCB_ATOM_NONE && !question.search->outcome.client)
         question.search->outcome.client = question.window;
     }
@@ -67,7 +66,7 @@ std::vector<ClientSearch::Outcome> ClientSearch::run(
     }
     if (listed.empty()) break;
     for (const Listed& list : listed) {
-      Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, list.tree, nullptr));
+      auto tree = take(connection_, list.tree, xcb_query_tree_reply);
       if (!tree) continue;
       const xcb_window_t* children = xcb_query_tree_children(tree.get());
       list.search->level.insert(list.search->level.end(), children,

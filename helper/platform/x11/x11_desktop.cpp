@@ -25,16 +25,27 @@ Desktop::Desktop(asio::io_context& mainLoop, std::string displayName, double res
     : mainLoop_(mainLoop),
       displayName_(std::move(displayName)),
       resyncIntervalSeconds_(resyncIntervalSeconds),
-      timer_(mainLoop) {}
+      timer_(mainLoop),
+      connector_(displayName_) {}
 
 void Desktop::start() {
-  connect();
+  // The first answers want the desktop if it is there: wait for it, within the bound.
+  connector_.begin();
+  if (connector_.waitFinished(replyTimeoutMs)) {
+    takeConnection();
+  } else {
+    awaitConnection();
+  }
   armTimer();
 }
 
 Desktop::~Desktop() {
   *alive_ = false;
   timer_.cancel();
+  if (connectorReady_) {
+    connectorReady_->cancel();
+    connectorReady_->release();  // the connector owns the descriptor
+  }
   if (descriptor_) {
     descriptor_->cancel();
     descriptor_->release();  // the connection owns the descriptor
@@ -50,24 +61,43 @@ void Desktop::onUpdate(std::function<void(const DesktopState&)> callback) {
 }
 
 void Desktop::connect() {
-  connection_ = Connection::open(displayName_);
-  if (!connection_) return;
+  if (connector_.busy()) return;  // the last attempt is still waiting for its server
+  connector_.begin();
+  awaitConnection();
+}
+
+void Desktop::awaitConnection() {
+  if (!connectorReady_) {
+    connectorReady_ =
+        std::make_unique<asio::posix::stream_descriptor>(mainLoop_, connector_.readyDescriptor());
+  }
+  connectorReady_->async_wait(asio::posix::stream_descriptor::wait_read,
+                              [this, alive = alive_](const std::error_code& error) {
+                                if (!*alive || error) return;
+                                takeConnection();
+                              });
+}
+
+void Desktop::takeConnection() {
+  std::optional<std::unique_ptr<Connection>> outcome = connector_.collect();
+  if (outcome && *outcome && !connection_) setUp(std::move(*outcome));
+}
+
+void Desktop::setUp(std::unique_ptr<Connection> connection) {
+  connection_ = std::move(connection);
   xcb_connection_t* c = connection_->get();
-  xcb_prefetch_extension_data(c, &xcb_res_id);
-  xcb_prefetch_extension_data(c, &xcb_randr_id);
+  prefetchExtensions(c, {&xcb_res_id, &xcb_randr_id});
   atoms_ = DesktopAtoms::intern(c);
 
   haveResource_ = false;
   if (const auto* res = xcb_get_extension_data(c, &xcb_res_id); res != nullptr && res->present) {
-    Reply<xcb_res_query_version_reply_t> version(
-        xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+    auto version = take(c, xcb_res_query_version(c, 1, 2), xcb_res_query_version_reply);
     haveResource_ = version && (version->server_major > 1 || version->server_minor >= 2);
   }
   haveRandr_ = haveMonitors_ = false;
   if (const auto* randr = xcb_get_extension_data(c, &xcb_randr_id);
       randr != nullptr && randr->present) {
-    Reply<xcb_randr_query_version_reply_t> version(
-        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    auto version = take(c, xcb_randr_query_version(c, 1, 5), xcb_randr_query_version_reply);
     haveRandr_ = version != nullptr;
     haveMonitors_ = version && (version->major_version > 1 || version->minor_version >= 5);
     randrFirstEvent_ = randr->first_event;
@@ -174,8 +204,7 @@ bool Desktop::synchronise() {
   });
   xcb_connection_t* c = connection_->get();
   // Every event the server sent before this reply is queued once the reply is in.
-  Reply<xcb_get_input_focus_reply_t> focus(
-      xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  auto focus = take(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
   if (!focus || connection_->broken()) {
     disconnect();
     return false;

@@ -2,15 +2,18 @@
 // The helper's connection to the X desktop, on the main loop: the window mirror, the
 // root's state (active window, current desktop, the window manager's client list), the
 // monitors, and the connection's life. The connection's descriptor is waited on in the
-// main loop and its events are drained without blocking; nothing polls. A lost server
+// main loop and its events are drained without blocking; nothing polls. Replies are
+// waited for within a bound (awaitReply), past which the server counts as lost. A lost server
 // turns every query into its failure answer, and a new connection is tried once per
-// resynchronisation interval; the same timer re-reads the monitor list, since adding
+// resynchronisation interval, on a thread of its own (X11Connector) so that a server
+// that does not answer holds up nothing; the same timer re-reads the monitor list, since adding
 // or removing a virtual monitor raises no RandR event.
 //
 // Everything here runs on the main thread.
 
 #include "helper/platform/x11/x11_atoms.h"
 #include "helper/platform/x11/x11_connection.h"
+#include "helper/platform/x11/x11_connector.h"
 #include "helper/platform/x11/x11_monitors.h"
 #include "helper/platform/x11/x11_window_mirror.h"
 
@@ -77,6 +80,9 @@ class Desktop {
   };
 
   void connect();
+  void awaitConnection();
+  void takeConnection();
+  void setUp(std::unique_ptr<Connection> connection);
   void disconnect();
   void armWait();
   void armTimer();
@@ -98,6 +104,8 @@ class Desktop {
   asio::steady_timer timer_;
   std::chrono::steady_clock::time_point resyncDue_;  // when the periodic check falls due
 
+  X11Connector connector_;
+  std::unique_ptr<asio::posix::stream_descriptor> connectorReady_;
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
   std::unique_ptr<WindowMirror> mirror_;

@@ -8,16 +8,18 @@
 
 namespace tovrin::platform::x11 {
 
-bool fillX11InputServices(Backend& backend, const std::string& displayName) {
+void fillX11InputServices(Backend& backend, const std::string& displayName,
+                          double reconnectSeconds) {
   // Without XInput 2 nothing is counted, but modifiers, pointer and idle time still are.
-  std::shared_ptr<RawInputCounters> counters = RawInputCounters::open(displayName);
-  std::unique_ptr<X11InputSource> input = X11InputSource::open(displayName, counters);
-  if (!input) return false;
+  std::shared_ptr<RawInputCounters> counters =
+      RawInputCounters::open(displayName, reconnectSeconds);
+  std::unique_ptr<X11InputSource> input =
+      X11InputSource::open(displayName, counters, reconnectSeconds);
+  if (!input) return;
   backend.input = std::move(input);
   backend.activity = std::make_unique<X11InputActivity>(std::move(counters));
   backend.permissions = std::make_unique<X11Permissions>(displayName);
   backend.processInfo = std::make_unique<DesktopProcessInfo>();
-  return true;
 }
 
 }  // namespace tovrin::platform::x11

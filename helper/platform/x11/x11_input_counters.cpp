@@ -47,30 +47,54 @@ std::optional<InputKind> kindOfButton(std::uint32_t button) {
   }
 }
 
-std::unique_ptr<RawInputCounters> RawInputCounters::open(const std::string& displayName) {
-  std::unique_ptr<Connection> connection = Connection::open(displayName);
-  if (!connection) return nullptr;
-  xcb_connection_t* c = connection->get();
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
-  if (extension == nullptr || extension->present == 0) return nullptr;
-  // The server only speaks XI2 to a client that said which version it knows.
-  Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
-      c, xcb_input_xi_query_version(c, wantedInputMajor, wantedInputMinor), nullptr));
-  if (!version || version->major_version < 2) return nullptr;
-  const std::uint8_t keyboard = useKeyboardExtension(c) ? keyboardFirstEvent(c) : 0;
+std::unique_ptr<RawInputCounters> RawInputCounters::open(const std::string& displayName,
+                                                         double reconnectSeconds) {
+  if (displayName.empty()) return nullptr;
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) return nullptr;
   return std::unique_ptr<RawInputCounters>(
-      new RawInputCounters(std::move(connection), extension->major_opcode, keyboard, wake));
+      new RawInputCounters(displayName, static_cast<std::int64_t>(reconnectSeconds * 1e9), wake));
 }
 
-RawInputCounters::RawInputCounters(std::unique_ptr<Connection> connection, std::uint8_t inputOpcode,
-                                   std::uint8_t keyboardFirstEvent, int wakeFd)
-    : connection_(std::move(connection)),
-      inputOpcode_(inputOpcode),
-      keyboardFirstEvent_(keyboardFirstEvent),
-      wakeFd_(wakeFd) {
+RawInputCounters::RawInputCounters(const std::string& displayName, std::int64_t reconnectNs,
+                                   int wakeFd)
+    : reconnectNs_(reconnectNs), wakeFd_(wakeFd), connector_(displayName) {
+  connector_.begin();
   thread_ = std::thread([this] { run(); });
+}
+
+void RawInputCounters::takeUp() {
+  std::optional<std::unique_ptr<Connection>> outcome = connector_.collect();
+  if (!outcome) return;
+  firstAttempt_ = false;
+  if (*outcome) setUp(std::move(*outcome));
+  if (!connection_) nextAttemptNs_ = monotonicNanoseconds() + reconnectNs_;
+}
+
+void RawInputCounters::setUp(std::unique_ptr<Connection> connection) {
+  xcb_connection_t* c = connection->get();
+  prefetchExtensions(c, {&xcb_input_id, keyboardExtension()});
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
+  if (extension == nullptr || extension->present == 0) return;
+  // The server only speaks XI2 to a client that said which version it knows.
+  auto version = take(c, xcb_input_xi_query_version(c, wantedInputMajor, wantedInputMinor),
+                      xcb_input_xi_query_version_reply);
+  if (!version || version->major_version < 2) return;
+  inputOpcode_ = extension->major_opcode;
+  keyboardFirstEvent_ = useKeyboardExtension(c) ? keyboardFirstEvent(c) : 0;
+  // Core map changes reach every client; XKB's only those that ask. Asked before the
+  // map is read, so that no change falls between.
+  if (keyboardFirstEvent_ != 0) awaitCheck(c, selectKeymapChanges(c));
+  modifierKeys_ = ModifierKeys::read(c);
+  if (connection->broken()) return;
+  connection_ = std::move(connection);
+  if (listening_) select(true);
+}
+
+void RawInputCounters::lose() {
+  connection_.reset();
+  modifiers_.store(-1, std::memory_order_relaxed);
+  nextAttemptNs_ = monotonicNanoseconds() + reconnectNs_;
 }
 
 RawInputCounters::~RawInputCounters() {
@@ -100,12 +124,18 @@ double RawInputCounters::secondsSinceLast(InputKind kind) const {
 }
 
 void RawInputCounters::run() {
-  xcb_connection_t* c = connection_->get();
   for (;;) {
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {connection_->fileDescriptor(), POLLIN, 0}};
-    // A broken connection stays readable for ever: stop watching it, or this spins.
-    const nfds_t watched = broken_ ? 1 : 2;
-    if (::poll(fds, watched, -1) < 0 && errno != EINTR) return;
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+    int timeoutMs = -1;
+    if (connection_) {
+      fds[1].fd = connection_->fileDescriptor();
+    } else if (connector_.busy()) {
+      fds[1].fd = connector_.readyDescriptor();
+    } else {
+      const std::int64_t left = nextAttemptNs_ - monotonicNanoseconds();
+      timeoutMs = left <= 0 ? 0 : static_cast<int>(left / 1'000'000 + 1);
+    }
+    if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) return;
 
     if ((fds[0].revents & POLLIN) != 0) {
       std::uint64_t ignored = 0;
@@ -115,21 +145,29 @@ void RawInputCounters::run() {
       const bool want = wantListening_;
       const std::uint64_t ticket = requested_;
       lock.unlock();
+      // The first request finds the server that answers at once: the first connection
+      // is waited for, within the bound, before listening is switched.
+      if (firstAttempt_) {
+        firstAttempt_ = false;
+        if (connector_.waitFinished(replyTimeoutMs)) takeUp();
+      }
       if (want != listening_) apply(want);
       lock.lock();
       done_ = ticket;
       applied_.notify_all();
     }
 
-    if (!broken_ && fds[1].revents != 0) {
-      while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+    if (connection_ && fds[1].revents != 0) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->get())) {
         count(event);
         std::free(event);
       }
-      // The server went away: the counters simply stop moving.
-      if (connection_->broken()) {
-        broken_ = true;
-        modifiers_.store(-1, std::memory_order_relaxed);
+      // The server went away: the counters stop moving until a new one answers.
+      if (connection_->broken()) lose();
+    } else if (!connection_) {
+      takeUp();
+      if (!connection_ && !connector_.busy() && monotonicNanoseconds() >= nextAttemptNs_) {
+        connector_.begin();
       }
     }
   }
@@ -137,10 +175,18 @@ void RawInputCounters::run() {
 
 void RawInputCounters::apply(bool listen) {
   modifiers_.store(-1, std::memory_order_relaxed);
-  if (broken_) {
+  if (!connection_) {
     listening_ = listen;
     return;
   }
+  // Events that arrive while the change is under way belong to the spell that is
+  // running: after the selection when switching on, before it when switching off.
+  if (listen) listening_ = true;
+  select(listen);
+  listening_ = listen;
+}
+
+void RawInputCounters::select(bool listen) {
   xcb_connection_t* c = connection_->get();
   struct {
     xcb_input_event_mask_t head;
@@ -149,13 +195,10 @@ void RawInputCounters::apply(bool listen) {
          listen ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
                                 XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS}
                 : 0u};
-  // Events that arrive while the change is under way belong to the spell that is
-  // running: after the selection when switching on, before it when switching off.
-  if (listen) listening_ = true;
   const xcb_void_cookie_t raw =
       xcb_input_xi_select_events_checked(c, connection_->root(), 1, &mask.head);
-  if (keyboardFirstEvent_ != 0) std::free(xcb_request_check(c, selectModifierChanges(c, listen)));
-  std::free(xcb_request_check(c, raw));
+  if (keyboardFirstEvent_ != 0) awaitCheck(c, selectModifierChanges(c, listen));
+  awaitCheck(c, raw);
   if (listen && keyboardFirstEvent_ != 0) {
     // Asked after the selection, so no change falls between the answer and the events.
     const ModifierState state = readKeyboardModifiers(c);
@@ -165,8 +208,7 @@ void RawInputCounters::apply(bool listen) {
   // Waiting for the answers read every event sent before them into xcb's queue,
   // where poll() cannot see them.
   drainQueued();
-  listening_ = listen;
-  if (connection_->broken()) broken_ = true;
+  if (connection_->broken()) lose();
 }
 
 void RawInputCounters::drainQueued() {
@@ -177,6 +219,11 @@ void RawInputCounters::drainQueued() {
 }
 
 void RawInputCounters::count(const xcb_generic_event_t* event) {
+  if (isKeymapChange(event, keyboardFirstEvent_)) {
+    // At once, so the presses queued behind the change are judged by the new map.
+    modifierKeys_ = ModifierKeys::read(connection_->get());
+    return;
+  }
   if (!listening_) return;
   if (std::optional<std::uint8_t> modifiers = modifiersOfEvent(event, keyboardFirstEvent_)) {
     // A change the server made before it answered the last request is in that answer.
@@ -190,7 +237,10 @@ void RawInputCounters::count(const xcb_generic_event_t* event) {
   if (generic->extension != inputOpcode_) return;
   std::optional<InputKind> kind;
   if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-    kind = InputKind::keys;  // which key is none of our business
+    // Only whether the key is a modifier; which key it was is none of our business.
+    const auto* key = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+    if (modifierKeys_.contains(key->detail)) return;
+    kind = InputKind::keys;
   } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
     kind = kindOfButton(reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event)->detail);
   }

@@ -5,12 +5,20 @@
 // never waits and never takes a lock.
 //
 // Raw events are selected on the root for all master devices only while listening is
-// switched on, so an idle helper wakes for nothing. Key contents are never looked at:
-// a raw key press only bumps a counter. While listening, the thread also follows the
-// XKB modifier state from its change events, so reading the modifiers costs no trip to
-// the server.
+// switched on, so an idle helper wakes for nothing. A raw key press only bumps a
+// counter, unless its key is a modifier in the current keyboard map (ModifierKeys, kept
+// current from the map's change events): a modifier raises a flag change, not a key
+// press. Which other key was pressed is never looked at. While listening, the thread
+// also follows the XKB modifier state from its change events, so reading the modifiers
+// costs no trip to the server.
+//
+// The connection is the thread's own, opened by an X11Connector: until the server
+// answers, and after it went away, nothing is counted; a new connection is tried once
+// per reconnection interval, and the selection that was on is made again on it.
 
 #include "helper/platform/x11/x11_connection.h"
+#include "helper/platform/x11/x11_connector.h"
+#include "helper/platform/x11/x11_modifier_keys.h"
 
 #include <array>
 #include <atomic>
@@ -33,8 +41,11 @@ std::optional<InputKind> kindOfButton(std::uint32_t button);
 
 class RawInputCounters {
  public:
-  // Nothing when the display does not answer or has no XInput 2.
-  static std::unique_ptr<RawInputCounters> open(const std::string& displayName);
+  // Nothing only for an empty display name. Connects in the background; the first
+  // setListening waits for that (within a bound), so a server that answers is listened
+  // to from the first request.
+  static std::unique_ptr<RawInputCounters> open(const std::string& displayName,
+                                                double reconnectSeconds = 5.0);
   ~RawInputCounters();
   RawInputCounters(const RawInputCounters&) = delete;
   RawInputCounters& operator=(const RawInputCounters&) = delete;
@@ -59,17 +70,20 @@ class RawInputCounters {
   }
 
  private:
-  RawInputCounters(std::unique_ptr<Connection> connection, std::uint8_t inputOpcode,
-                   std::uint8_t keyboardFirstEvent, int wakeFd);
+  RawInputCounters(const std::string& displayName, std::int64_t reconnectNs, int wakeFd);
   void run();
+  // Takes up the outcome of a finished attempt, if any.
+  void takeUp();
+  // Takes up a new connection; keeps none without XInput 2.
+  void setUp(std::unique_ptr<Connection> connection);
+  void lose();
   void apply(bool listen);
+  void select(bool listen);
   void count(const xcb_generic_event_t* event);
   void drainQueued();
 
-  std::unique_ptr<Connection> connection_;
-  const std::uint8_t inputOpcode_;
-  const std::uint8_t keyboardFirstEvent_;  // 0 without XKB
-  const int wakeFd_;                       // eventfd: a request or the stop is waiting
+  const std::int64_t reconnectNs_;
+  const int wakeFd_;  // eventfd: a request or the stop is waiting
 
   std::array<std::atomic<std::uint32_t>, inputKindCount> counts_{};
   // CLOCK_MONOTONIC nanoseconds of the last event of each kind; 0 for none yet.
@@ -84,9 +98,15 @@ class RawInputCounters {
   std::uint64_t done_ = 0;
   bool stop_ = false;
 
-  // Owned by the counting thread.
-  bool listening_ = false;
-  bool broken_ = false;
+  // Owned by the counting thread (and by open, before it starts).
+  X11Connector connector_;
+  std::int64_t nextAttemptNs_ = 0;
+  bool firstAttempt_ = true;
+  std::unique_ptr<Connection> connection_;
+  std::uint8_t inputOpcode_ = 0;
+  std::uint8_t keyboardFirstEvent_ = 0;  // 0 without XKB
+  ModifierKeys modifierKeys_;
+  bool listening_ = false;               // asked for; selected whenever there is a connection
   // State events older than the last modifier request say less than its answer.
   unsigned int modifierSequence_ = 0;
 

@@ -8,6 +8,9 @@
 
 namespace tovrin::platform::x11 {
 
+// XKB, for prefetchExtensions.
+xcb_extension_t* keyboardExtension();
+
 // Says which XKB version the connection speaks; false when the server has no XKB.
 bool useKeyboardExtension(xcb_connection_t* connection);
 
@@ -25,6 +28,14 @@ ModifierState readKeyboardModifiers(xcb_connection_t* connection);
 
 // Starts or stops a state event on each change of the effective modifiers.
 xcb_void_cookie_t selectModifierChanges(xcb_connection_t* connection, bool on);
+
+// Starts an event on each change of the keyboard map's symbols or modifier map, and
+// on a new keyboard.
+xcb_void_cookie_t selectKeymapChanges(xcb_connection_t* connection);
+
+// Whether an event says the keyboard map changed: the core MappingNotify of the
+// keyboard or modifier map, or XKB's map and new-keyboard events.
+bool isKeymapChange(const xcb_generic_event_t* event, std::uint8_t firstEvent);
 
 // The modifiers a state event carries; nothing for any other event.
 std::optional<std::uint8_t> modifiersOfEvent(const xcb_generic_event_t* event,

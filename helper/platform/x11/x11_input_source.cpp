@@ -11,11 +11,6 @@
 namespace tovrin::platform::x11 {
 namespace {
 
-bool extensionPresent(xcb_connection_t* connection, xcb_extension_t* extension) {
-  const xcb_query_extension_reply_t* data = xcb_get_extension_data(connection, extension);
-  return data != nullptr && data->present != 0;
-}
-
 std::optional<InputKind> kindOfEventType(std::uint32_t type) {
   switch (type) {
     case eventType::keyDown:
@@ -58,23 +53,45 @@ std::uint64_t eventFlagsOfModifiers(std::uint32_t xkbModifiers) {
 }
 
 std::unique_ptr<X11InputSource> X11InputSource::open(const std::string& displayName,
-                                                     std::shared_ptr<RawInputCounters> counters) {
-  std::unique_ptr<Connection> connection = Connection::open(displayName);
-  if (!connection) return nullptr;
-  xcb_connection_t* c = connection->get();
-  const bool keyboard = useKeyboardExtension(c);
-  const bool screenSaver = extensionPresent(c, &xcb_screensaver_id);
-  return std::unique_ptr<X11InputSource>(
-      new X11InputSource(std::move(connection), std::move(counters), keyboard, screenSaver));
+                                                     std::shared_ptr<RawInputCounters> counters,
+                                                     double reconnectSeconds) {
+  if (displayName.empty()) return nullptr;
+  return std::unique_ptr<X11InputSource>(new X11InputSource(
+      displayName, std::move(counters), static_cast<std::int64_t>(reconnectSeconds * 1e9)));
 }
 
-X11InputSource::X11InputSource(std::unique_ptr<Connection> connection,
-                               std::shared_ptr<RawInputCounters> counters,
-                               bool haveKeyboardExtension, bool haveScreenSaver)
-    : connection_(std::move(connection)),
-      counters_(std::move(counters)),
-      haveKeyboardExtension_(haveKeyboardExtension),
-      haveScreenSaver_(haveScreenSaver) {}
+X11InputSource::X11InputSource(const std::string& displayName,
+                               std::shared_ptr<RawInputCounters> counters, std::int64_t reconnectNs)
+    : connector_(displayName), reconnectNs_(reconnectNs), counters_(std::move(counters)) {
+  // Taken up by the first query, which comes only once counting is on.
+  connector_.begin();
+}
+
+Connection* X11InputSource::live() {
+  if (connection_ && connection_->broken()) {
+    connection_.reset();
+    idle_.reset();
+    pendingIdle_.reset();
+    nextAttemptNs_ = monotonicNanoseconds() + reconnectNs_;
+  }
+  if (!connection_) {
+    if (auto outcome = connector_.collect()) {
+      if (*outcome) setUp(std::move(*outcome));
+      if (!connection_) nextAttemptNs_ = monotonicNanoseconds() + reconnectNs_;
+    } else if (!connector_.busy() && monotonicNanoseconds() >= nextAttemptNs_) {
+      connector_.begin();
+    }
+  }
+  return connection_.get();
+}
+
+void X11InputSource::setUp(std::unique_ptr<Connection> connection) {
+  xcb_connection_t* c = connection->get();
+  prefetchExtensions(c, {keyboardExtension(), &xcb_screensaver_id});
+  haveKeyboardExtension_ = useKeyboardExtension(c);
+  haveScreenSaver_ = extensionPresent(c, &xcb_screensaver_id);
+  if (!connection->broken()) connection_ = std::move(connection);
+}
 
 std::uint64_t X11InputSource::flagsState() {
   if (counters_) {
@@ -83,8 +100,10 @@ std::uint64_t X11InputSource::flagsState() {
       return lastFlags_;
     }
   }
+  Connection* connection = live();
+  if (!connection) return lastFlags_;
   if (!haveKeyboardExtension_) return 0;
-  if (auto modifiers = readKeyboardModifiers(connection_->get()).modifiers) {
+  if (auto modifiers = readKeyboardModifiers(connection->get()).modifiers) {
     lastFlags_ = eventFlagsOfModifiers(*modifiers);
   }
   return lastFlags_;
@@ -97,8 +116,10 @@ std::uint32_t X11InputSource::counterForEventType(std::uint32_t type) {
 }
 
 std::optional<Point> X11InputSource::pointerLocation() {
-  xcb_connection_t* c = connection_->get();
-  auto pointer = take(c, xcb_query_pointer(c, connection_->root()), xcb_query_pointer_reply);
+  Connection* connection = live();
+  if (!connection) return std::nullopt;
+  xcb_connection_t* c = connection->get();
+  auto pointer = take(c, xcb_query_pointer(c, connection->root()), xcb_query_pointer_reply);
   if (!pointer) return std::nullopt;
   return Point{static_cast<double>(pointer->root_x), static_cast<double>(pointer->root_y)};
 }
@@ -116,7 +137,10 @@ double X11InputSource::secondsSinceLastEventType(std::uint32_t type) {
 // answer late, by at most one refresh. An answer older than maxIdleAnswerAgeNs
 // (counting was off since) is not trusted: the call then waits for a fresh one.
 double X11InputSource::secondsSinceAnyInput() {
-  xcb_connection_t* c = connection_->get();
+  Connection* connection = live();
+  // No server, no user.
+  if (!connection) return std::numeric_limits<double>::infinity();
+  xcb_connection_t* c = connection->get();
   // Nothing is selected here, but the server tells every client of keymap changes;
   // once per sample, without a system call, so they cannot pile up.
   while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) std::free(event);

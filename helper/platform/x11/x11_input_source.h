@@ -7,9 +7,13 @@
 // modifiers come from the raw-event thread, and the server's idle time is asked only
 // now and then, its answer aged in between (see secondsSinceAnyInput).
 // The queries share one connection of their own; they come from one thread at a time.
+// Until the server answers, and after it went away, they answer as without a desktop;
+// a new connection is tried once per reconnection interval, opened on the connector's
+// thread and taken up by the first query after it is in.
 
 #include "helper/platform/input_source.h"
 #include "helper/platform/x11/x11_connection.h"
+#include "helper/platform/x11/x11_connector.h"
 #include "helper/platform/x11/x11_input_counters.h"
 
 #include <memory>
@@ -24,9 +28,10 @@ std::uint64_t eventFlagsOfModifiers(std::uint32_t xkbModifiers);
 
 class X11InputSource final : public InputSource {
  public:
-  // Nothing when the display does not answer.
+  // Nothing only for an empty display name.
   static std::unique_ptr<X11InputSource> open(const std::string& displayName,
-                                              std::shared_ptr<RawInputCounters> counters);
+                                              std::shared_ptr<RawInputCounters> counters,
+                                              double reconnectSeconds = 5.0);
 
   std::uint64_t flagsState() override;
   std::uint32_t counterForEventType(std::uint32_t type) override;
@@ -35,15 +40,21 @@ class X11InputSource final : public InputSource {
   double secondsSinceLastEventType(std::uint32_t type) override;
 
  private:
-  X11InputSource(std::unique_ptr<Connection> connection, std::shared_ptr<RawInputCounters> counters,
-                 bool haveKeyboardExtension, bool haveScreenSaver);
+  X11InputSource(const std::string& displayName, std::shared_ptr<RawInputCounters> counters,
+                 std::int64_t reconnectNs);
+  // The connection, after taking up a new one or dropping a lost one; null for none.
+  Connection* live();
+  void setUp(std::unique_ptr<Connection> connection);
   double secondsSinceAnyInput();
   double secondsSinceAnyCounted() const;
 
+  X11Connector connector_;
+  const std::int64_t reconnectNs_;
+  std::int64_t nextAttemptNs_ = 0;
   std::unique_ptr<Connection> connection_;
   std::shared_ptr<RawInputCounters> counters_;  // null without XInput 2
-  const bool haveKeyboardExtension_;
-  const bool haveScreenSaver_;
+  bool haveKeyboardExtension_ = false;
+  bool haveScreenSaver_ = false;
   // Kept when the server stops answering, so a lost server reads as nothing changing.
   std::uint64_t lastFlags_ = 0;
   // The server's last idle time and when it was asked (CLOCK_MONOTONIC ns), and the

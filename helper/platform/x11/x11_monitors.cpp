@@ -13,8 +13,7 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
                                   const std::vector<Monitor>& known) {
   std::vector<Monitor> monitors;
   if (!haveMonitors) {
-    Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    auto geometry = take(connection, xcb_get_geometry(connection, root), xcb_get_geometry_reply);
     if (!geometry) return monitors;
     Monitor screen;
     screen.name = "screen";
@@ -29,10 +28,8 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
 
   auto monitorsCookie = xcb_randr_get_monitors(connection, root, 1);
   auto primaryCookie = xcb_randr_get_output_primary(connection, root);
-  Reply<xcb_randr_get_monitors_reply_t> reply(
-      xcb_randr_get_monitors_reply(connection, monitorsCookie, nullptr));
-  Reply<xcb_randr_get_output_primary_reply_t> primary(
-      xcb_randr_get_output_primary_reply(connection, primaryCookie, nullptr));
+  auto reply = take(connection, monitorsCookie, xcb_randr_get_monitors_reply);
+  auto primary = take(connection, primaryCookie, xcb_randr_get_output_primary_reply);
   if (!reply) return monitors;
   xcb_randr_output_t primaryOutput = primary ? primary->output : xcb_randr_output_t{XCB_NONE};
 
@@ -82,15 +79,13 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
   for (Asked& question : asked) {
     Monitor& monitor = question.monitor;
     if (!question.reused) {
-      Reply<xcb_get_atom_name_reply_t> name(
-          xcb_get_atom_name_reply(connection, question.name, nullptr));
+      auto name = take(connection, question.name, xcb_get_atom_name_reply);
       if (name) {
         monitor.name.assign(xcb_get_atom_name_name(name.get()),
                             static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
       }
       if (question.hasEdid) {
-        Reply<xcb_randr_get_output_property_reply_t> edidReply(
-            xcb_randr_get_output_property_reply(connection, question.edid, nullptr));
+        auto edidReply = take(connection, question.edid, xcb_randr_get_output_property_reply);
         if (edidReply && edidReply->format == 8) {
           const std::uint8_t* data = xcb_randr_get_output_property_data(edidReply.get());
           monitor.edid.assign(data,

@@ -11,15 +11,12 @@
 namespace tovrin::platform::x11 {
 
 bool X11Permissions::preflightListenEventAccess() {
-  std::unique_ptr<Connection> connection = Connection::open(displayName_);
+  std::unique_ptr<Connection> connection = Connection::openWithin(displayName_, replyTimeoutMs);
   if (!connection) return false;
   xcb_connection_t* c = connection->get();
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
-  if (extension == nullptr || extension->present == 0) return false;
-  xcb_generic_error_t* error = nullptr;
-  Reply<xcb_input_xi_query_version_reply_t> version(
-      xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error));
-  std::free(error);
+  prefetchExtensions(c, {&xcb_input_id});
+  if (!extensionPresent(c, &xcb_input_id)) return false;
+  auto version = take(c, xcb_input_xi_query_version(c, 2, 2), xcb_input_xi_query_version_reply);
   if (!version || version->major_version < 2) return false;
   // The one sure answer is to try; the selection ends with this connection.
   struct {
@@ -27,24 +24,18 @@ bool X11Permissions::preflightListenEventAccess() {
     std::uint32_t bits;
   } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
          XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-  error = xcb_request_check(
-      c, xcb_input_xi_select_events_checked(c, connection->root(), 1, &mask.head));
-  const bool selected = error == nullptr && !connection->broken();
-  std::free(error);
-  return selected;
+  auto error =
+      awaitCheck(c, xcb_input_xi_select_events_checked(c, connection->root(), 1, &mask.head));
+  return error == nullptr && !connection->broken();
 }
 
 bool X11Permissions::preflightPostEventAccess() {
-  std::unique_ptr<Connection> connection = Connection::open(displayName_);
+  std::unique_ptr<Connection> connection = Connection::openWithin(displayName_, replyTimeoutMs);
   if (!connection) return false;
   xcb_connection_t* c = connection->get();
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_test_id);
-  if (extension == nullptr || extension->present == 0) return false;
-  xcb_generic_error_t* error = nullptr;
-  Reply<xcb_test_get_version_reply_t> version(
-      xcb_test_get_version_reply(c, xcb_test_get_version(c, 2, 2), &error));
-  std::free(error);
-  return version != nullptr;
+  prefetchExtensions(c, {&xcb_test_id});
+  if (!extensionPresent(c, &xcb_test_id)) return false;
+  return take(c, xcb_test_get_version(c, 2, 2), xcb_test_get_version_reply) != nullptr;
 }
 
 bool X11Permissions::isProcessTrusted() {

@@ -6,7 +6,7 @@ namespace tovrin::platform::x11 {
 
 std::vector<std::uint32_t> listProperty(xcb_connection_t* connection,
                                         xcb_get_property_cookie_t cookie) {
-  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+  auto reply = take(connection, cookie, xcb_get_property_reply);
   if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE) return {};
   int length = xcb_get_property_value_length(reply.get());
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -21,7 +21,7 @@ std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection,
 }
 
 std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
-  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+  auto reply = take(connection, cookie, xcb_get_property_reply);
   if (!reply || reply->format != 8) return {};
   const char* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
   std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));

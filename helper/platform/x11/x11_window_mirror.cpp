@@ -274,8 +274,7 @@ void WindowMirror::refresh(const std::unordered_set<xcb_window_t>& clientList) {
 }
 
 void WindowMirror::readTree() {
-  Reply<xcb_query_tree_reply_t> tree(
-      xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+  auto tree = take(connection_, xcb_query_tree(connection_, root_), xcb_query_tree_reply);
   if (!tree) return;
   treeKnown_ = true;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -310,10 +309,8 @@ void WindowMirror::readAttributes() {
   }
   for (std::size_t i = 0; i < asking.size(); ++i) {
     TopLevel& window = *asking[i];
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection_, cookies[i].attributes, nullptr));
-    Reply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection_, cookies[i].geometry, nullptr));
+    auto attributes = take(connection_, cookies[i].attributes, xcb_get_window_attributes_reply);
+    auto geometry = take(connection_, cookies[i].geometry, xcb_get_geometry_reply);
     window.known = TopLevel::Known::attributes;
     if (!attributes || !geometry) {
       // Gone already; its destruction event is on the way.
