@@ -24,6 +24,13 @@ var TovrinService = class TovrinService {
     this._counts = {keys: 0, left: 0, right: 0, other: 0, scroll: 0};
     this._lastAt = {keys: 0, left: 0, right: 0, other: 0, scroll: 0};
     this._smoothScroll = 0;
+    // Presses delivered straight to a client never reach the stage; the window's user
+    // time, which the compositor moves on each key and button press, tells of them.
+    this._pressTimes = [];       // [time, a modifier went down] since the last reading
+    this._stageTimes = new Set();  // times of the presses the stage saw itself
+    this._lastUserTime = 0;
+    this._lastModifiers = 0;
+    this._modifierPollId = 0;
     this._pending = false;
     this._capturedId = 0;
     this._inputFlushId = 0;
@@ -202,6 +209,7 @@ var TovrinService = class TovrinService {
       'notify::fullscreen', 'notify::above', 'notify::wm-class', 'notify::window-type',
     ].map(signal => window.connect(signal, changed));
     ids.push(window.connect('unmanaged', () => this._untrack(window)));
+    ids.push(window.connect('notify::user-time', () => this._onUserTime(window)));
     this._windows.set(window, ids);
     changed();
   }
@@ -323,6 +331,48 @@ var TovrinService = class TovrinService {
     this._setCapturing(counting);
   }
 
+  _onUserTime(window) {
+    if (!this._capturedId) return;
+    const time = window.get_user_time();
+    if (time === this._lastUserTime) return;
+    this._lastUserTime = time;
+    const modifiers = this._lib.global.get_pointer()[2];
+    const modifierDown = (modifiers & ~this._lastModifiers & MODIFIER_BITS) !== 0;
+    this._noteModifiers(modifiers);
+    this._pressTimes.push([time, modifierDown]);
+    this._scheduleInput();
+  }
+
+  // Which modifiers are held is watched while any is, so the next press can tell a
+  // modifier going down from a key pressed with it.
+  _noteModifiers(modifiers) {
+    const {GLib} = this._lib;
+    const changed = modifiers !== this._lastModifiers;
+    this._lastModifiers = modifiers;
+    if ((modifiers & MODIFIER_BITS) && !this._modifierPollId) {
+      this._modifierPollId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
+        const now = this._lib.global.get_pointer()[2];
+        if (now !== this._lastModifiers) this._scheduleInput();
+        this._lastModifiers = now;
+        if (now & MODIFIER_BITS && this._capturedId) return GLib.SOURCE_CONTINUE;
+        this._modifierPollId = 0;
+        return GLib.SOURCE_REMOVE;
+      });
+    }
+    if (changed) this._scheduleInput();
+  }
+
+  // Presses the stage did not see are key presses, unless a modifier went down.
+  _takePressTimes() {
+    for (const [time, modifierDown] of this._pressTimes) {
+      if (modifierDown || this._stageTimes.has(time)) continue;
+      this._counts.keys = (this._counts.keys + 1) >>> 0;
+      this._lastAt.keys = this._lib.GLib.get_monotonic_time();
+    }
+    this._pressTimes = [];
+    this._stageTimes.clear();
+  }
+
   _setCapturing(on) {
     const {global} = this._lib;
     if (on && !this._capturedId) {
@@ -330,6 +380,10 @@ var TovrinService = class TovrinService {
     } else if (!on && this._capturedId) {
       global.stage.disconnect(this._capturedId);
       this._capturedId = 0;
+      this._pressTimes = [];
+      this._stageTimes.clear();
+      if (this._modifierPollId) this._lib.GLib.source_remove(this._modifierPollId);
+      this._modifierPollId = 0;
     }
   }
 
@@ -338,23 +392,27 @@ var TovrinService = class TovrinService {
     const E = Clutter.EventType;
     const type = event.type();
     let kind = null;
+    if (type === E.KEY_PRESS || type === E.BUTTON_PRESS) this._stageTimes.add(event.get_time());
+    if (type === E.KEY_PRESS || type === E.KEY_RELEASE)
+      this._noteModifiers(this._lib.global.get_pointer()[2]);
     if (type === E.KEY_PRESS) {
-      if (!(event.get_flags() & Clutter.EventFlags.FLAG_REPEATED) &&
+      if (!(event.get_flags() & (Clutter.EventFlags.FLAG_REPEATED ?? 0)) &&
           !MODIFIER_KEYSYMS.has(event.get_key_symbol())) {
         kind = 'keys';
-      } else {
-        this._scheduleInput();  // a modifier: its state goes out with the next reading
       }
-    } else if (type === E.KEY_RELEASE) {
-      if (MODIFIER_KEYSYMS.has(event.get_key_symbol())) this._scheduleInput();
     } else if (type === E.BUTTON_PRESS) {
       const button = event.get_button();
       kind = button === 1 ? 'left' : button === 3 ? 'right' : 'other';
     } else if (type === E.SCROLL) {
-      if (event.get_flags() & Clutter.EventFlags.FLAG_POINTER_EMULATED) return Clutter.EVENT_PROPAGATE;
+      // Newer Shells mark the smooth twin of a wheel notch as emulated.
+      if (event.get_flags() & (Clutter.EventFlags.FLAG_POINTER_EMULATED ?? 0))
+        return Clutter.EVENT_PROPAGATE;
       const direction = event.get_scroll_direction();
       if (direction === Clutter.ScrollDirection.SMOOTH) {
-        // Smooth deltas count in whole steps of one notch.
+        // A wheel sends each notch twice, discrete and smooth: the discrete one counts.
+        // Touchpads send smooth deltas alone, counted in whole steps of one notch.
+        if (event.get_scroll_source() === Clutter.ScrollSource.WHEEL)
+          return Clutter.EVENT_PROPAGATE;
         const [dx, dy] = event.get_scroll_delta();
         this._smoothScroll += Math.abs(dx) + Math.abs(dy);
         const steps = Math.floor(this._smoothScroll);
@@ -382,6 +440,7 @@ var TovrinService = class TovrinService {
     const {GLib} = this._lib;
     this._inputFlushId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 30, () => {
       this._inputFlushId = 0;
+      this._takePressTimes();
       const variant = this._inputVariant();
       for (const [sender, subscriber] of this._subscribers) {
         if (!subscriber.counting) continue;
@@ -410,6 +469,9 @@ var TovrinService = class TovrinService {
 // window class, opacity; then the closed ids, the stack front to back, the focused
 // window, the active workspace and the monitors with their work areas.
 const STATE_SIGNATURE = 'a(tiddddubbbiissd)atattia(ibdddddddd)';
+
+// Shift, Control, Alt (Mod1), Mod4, Super, Hyper and Meta; not the locks.
+const MODIFIER_BITS = 0x1 | 0x4 | 0x8 | 0x40 | 0x4000000 | 0x8000000 | 0x10000000;
 
 // Keys that only modify others (Clutter key symbols).
 const MODIFIER_KEYSYMS = new Set([

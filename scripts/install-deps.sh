@@ -15,6 +15,9 @@ packages=(
   xvfb openbox x11-xserver-utils dbus dbus-daemon procps
   # X11 benchmark baseline and window inspection
   wmctrl x11-utils
+  # GNOME Shell backend tests, benchmark and demo: a headless Shell, gsettings, and GTK
+  # test windows run by gjs
+  gnome-shell gjs gir1.2-gtk-3.0 libglib2.0-bin
 )
 
 missing=()

@@ -5,15 +5,23 @@
 # stops everything started here.
 #
 #   start-gnome-shell.sh <state directory> <helper executable> [repository]
+#   start-gnome-shell.sh --restart <state directory>   (stops the Shell, starts a new one)
 set -euo pipefail
 
+restart=0
+if [ "$1" = --restart ]; then
+  restart=1
+  shift
+fi
 state="$1"
-helper="$2"
+helper="${2:-}"
 repo="${3:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 
-rm -rf "$state"
-mkdir -p "$state/runtime" "$state/config" "$state/data" "$state/cache"
-chmod 700 "$state/runtime"
+if [ "$restart" = 0 ]; then
+  rm -rf "$state"
+  mkdir -p "$state/runtime" "$state/config" "$state/data/applications" "$state/cache"
+  chmod 700 "$state/runtime"
+fi
 state="$(cd "$state" && pwd)"
 
 export XDG_RUNTIME_DIR="$state/runtime"
@@ -25,6 +33,15 @@ export XDG_CURRENT_DESKTOP=GNOME
 export XDG_SESSION_TYPE=wayland
 unset DISPLAY WAYLAND_DISPLAY
 
+if [ "$restart" = 1 ]; then
+  pid="$(cat "$state/shell.pid")"
+  kill -TERM -- "-$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  rm -f "$XDG_RUNTIME_DIR"/wayland-0*
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/system_bus"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$state/session_bus"
+else
 # The Shell will not start without a system bus; this one is the test's own.
 dbus-daemon --config-file=/usr/share/dbus-1/session.conf --fork --nosyslog \
   --address="unix:path=$state/system_bus" --print-pid=3 3>"$state/system-bus.pid" >/dev/null
@@ -38,6 +55,14 @@ bash "$repo/scripts/install-gnome-extension.sh" "$helper" >"$state/install.log"
 # No welcome tour, no animations to wait for.
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999' 2>/dev/null || true
 gsettings set org.gnome.desktop.interface enable-animations false
+# The test windows' application.
+cat >"$XDG_DATA_HOME/applications/com.tovrin.TestWindow.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Tovrin Test Window
+Exec=gjs $repo/tests/gnome/test-window.js
+ENTRY
+fi
 
 setsid gnome-shell --headless --wayland --no-x11 \
   --virtual-monitor 1920x1080 --virtual-monitor 1280x1024 \
@@ -58,6 +83,9 @@ for _ in $(seq 1 300); do
   fi
   sleep 0.1
 done
+
+# A new session starts in the overview, where no window has the focus.
+gjs "$repo/tests/gnome/leave-overview.js" >>"$state/shell.log" 2>&1 || echo "start-gnome-shell: the overview stayed" >&2
 
 cat >"$state/shell.env" <<ENV
 XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR
