@@ -3,7 +3,8 @@
 // counts of key presses, clicks and scroll steps while the helper asks for them.
 //
 // Only the registered helper is answered: the caller's executable, as the bus knows its
-// process, must be the path the install script wrote into "helper-path". Signals go to
+// process, must be one of the paths in "helper-path" (the install script writes the
+// helper's there; it is read again for each new caller, so no restart is needed). Signals go to
 // the subscribed helpers alone, never to the whole bus. Which key was pressed is looked
 // at only to tell modifiers from other keys, and is neither kept nor sent.
 //
@@ -39,7 +40,6 @@ var TovrinService = class TovrinService {
 
   start() {
     const {Gio} = this._lib;
-    this._helperPath = this._readHelperPath();
     const xml = this._readText('interface.xml');
     this._dbus = Gio.DBusExportedObject.wrapJSObject(xml, this);
     this._dbus.export(Gio.DBus.session, '/com/tovrin/desktop/Shell');
@@ -127,11 +127,12 @@ var TovrinService = class TovrinService {
     return new TextDecoder().decode(bytes);
   }
 
-  _readHelperPath() {
+  // One absolute path a line.
+  _readHelperPaths() {
     try {
-      return this._readText('helper-path').trim();
+      return this._readText('helper-path').split('\n').map(line => line.trim()).filter(Boolean);
     } catch (e) {
-      return '';
+      return [];
     }
   }
 
@@ -162,8 +163,7 @@ var TovrinService = class TovrinService {
           executable = null;
         }
         // The helper path is read again so a fresh install needs no Shell restart.
-        this._helperPath = this._readHelperPath();
-        if (executable === null || this._helperPath === '' || executable !== this._helperPath) {
+        if (executable === null || !this._readHelperPaths().includes(executable)) {
           refuse();
           return;
         }

@@ -1,7 +1,8 @@
 // A GTK window on the test Shell, driven by lines on standard input:
 //   fullscreen | unfullscreen | minimize | present | quit
 // It answers "ready" once mapped and "ok" after each command.
-//   gjs test-window.js <title> [application id]
+//   gjs test-window.js <title> [application id] [windows]
+// With a number of windows, that many are opened (the commands act on the first).
 imports.gi.versions.Gtk = '3.0';
 const {Gtk, GLib, Gio} = imports.gi;
 
@@ -12,6 +13,13 @@ Gtk.init(null);
 const window = new Gtk.Window({title: ARGV[0] || 'test window'});
 window.set_default_size(400, 300);
 window.connect('destroy', () => Gtk.main_quit());
+const others = [];
+for (let i = 1; i < Number(ARGV[2] || 1); i++) {
+  const other = new Gtk.Window({title: `${ARGV[0] || 'test window'} ${i}`});
+  other.set_default_size(200 + i % 200, 150);
+  other.show_all();
+  others.push(other);
+}
 
 const stdout = new Gio.DataOutputStream({
   base_stream: new Gio.UnixOutputStream({fd: 1, close_fd: false}),
