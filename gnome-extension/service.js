@@ -275,8 +275,9 @@ var TovrinService = class TovrinService {
     const frame = window.get_frame_rect();
     const workspace = window.is_on_all_workspaces() ? -1 : (window.get_workspace()?.index() ?? -1);
     const app = this._lib.Shell.WindowTracker.get_default().get_window_app(window);
-    const actor = window.get_compositor_private();
-    const alpha = actor ? actor.get_opacity() / 255 : 1;
+    // The actor's opacity is the Shell's own effects at work (a window fading in), not
+    // the window's: Wayland windows have none of their own.
+    const alpha = 1;
     return [
       window.get_id(), window.get_pid(), frame.x, frame.y, frame.width, frame.height,
       this._kindOf(window), window.is_above(), window.minimized, window.is_fullscreen(),

@@ -7,6 +7,9 @@
 # shows the helper at work there in a short scripted conversation, and stops
 # everything it started (scripts/demo-desktop.sh).
 #
+# TOVRIN_DEMO=gnome shows the same on a private headless GNOME Shell instead
+# (scripts/demo-gnome.sh).
+#
 # TOVRIN_BUILD_DIR names a tree that is already built; nothing is installed or built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +22,9 @@ if [ -z "$build" ]; then
   build=build/release
 fi
 
+if [ "${TOVRIN_DEMO:-0}" = gnome ]; then
+  exec bash scripts/demo-gnome.sh "$build"
+fi
 if [ "${TOVRIN_DEMO:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$build/helper/TovrinHelper" "$@"
 fi
