@@ -107,14 +107,15 @@ struct Child {
   }
 };
 
-// The whole window list, fetched from the extension the plain way.
-double bareGetStateMs(sd_bus* bus) {
+// The whole window list, fetched from the extension the plain way (or, with "Ping", the
+// cheapest call there is: the floor of any round trip to the Shell).
+double bareCallMs(sd_bus* bus, const char* method = "GetState") {
   const double start = nowSeconds();
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   if (sd_bus_call_method(bus, "com.tovrin.desktop.Shell", "/com/tovrin/desktop/Shell",
-                         "com.tovrin.desktop.Shell", "GetState", &error, &reply, "") < 0) {
-    std::fprintf(stderr, "GetState: %s\n", error.message ? error.message : "failed");
+                         "com.tovrin.desktop.Shell", method, &error, &reply, "") < 0) {
+    std::fprintf(stderr, "%s: %s\n", method, error.message ? error.message : "failed");
   } else {
     // Read it through, as a client would.
     sd_bus_message_skip(reply, nullptr);
@@ -225,7 +226,8 @@ int main(int argc, char** argv) {
   helper.lineWith("\"hello\"");
 
   std::printf("snapshot round trip against one bare GetState call (medians of %d)\n", repetitions);
-  std::printf("%8s %12s %14s %8s\n", "windows", "snapshot ms", "GetState ms", "ratio");
+  std::printf("%8s %12s %14s %8s %10s\n", "windows", "snapshot ms", "GetState ms", "ratio",
+              "Ping ms");
   std::vector<std::unique_ptr<Child>> windows;
   int opened = 0;
   int id = 0;
@@ -245,16 +247,18 @@ int main(int argc, char** argv) {
       if (seen >= target) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::vector<double> snapshots, bare;
+    std::vector<double> snapshots, bare, pings;
     for (int i = 0; i < repetitions; ++i) {
       const double start = nowSeconds();
       helper.write("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}\n");
       helper.lineWith("\"snapshot\"");
       snapshots.push_back((nowSeconds() - start) * 1000);
-      bare.push_back(bareGetStateMs(bus));
+      bare.push_back(bareCallMs(bus));
+      pings.push_back(bareCallMs(bus, "Ping"));
     }
     const double s = median(snapshots), b = median(bare);
-    std::printf("%8d %12.3f %14.3f %8.3f   (%d listed)\n", target, s, b, s / b, seen);
+    std::printf("%8d %12.3f %14.3f %8.3f %10.3f   (%d listed)\n", target, s, b, s / b,
+                median(pings), seen);
   }
   windows.clear();
 

@@ -298,10 +298,19 @@ void ShellClient::afterPump() {
 
 bool ShellClient::synchronise() {
   if (!subscribed_) return false;
+  // One Ping serves a whole piece of main-loop work: the snapshot, its fullscreen check
+  // and the Dock rectangle all read the same mirror.
+  if (syncedThisTurn_) return true;
   CallResult result = callExtension(bus_, "Ping");
   if (!result.reply) lose();
   pump();
   afterPump();
+  if (subscribed_) {
+    syncedThisTurn_ = true;
+    asio::post(mainLoop_, [this, alive = alive_] {
+      if (*alive) syncedThisTurn_ = false;
+    });
+  }
   return subscribed_;
 }
 

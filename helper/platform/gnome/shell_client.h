@@ -59,7 +59,8 @@ class ShellClient {
   // Connects to the session bus and subscribes; true when the extension answered.
   bool start();
 
-  // Makes the mirror current (one Ping); false while the extension is not there.
+  // Makes the mirror current (one Ping per piece of main-loop work); false while the
+  // extension is not there.
   bool synchronise();
   bool subscribed() const { return subscribed_; }
   // Why the last subscription failed: empty, or the bus's error name.
@@ -108,6 +109,7 @@ class ShellClient {
   std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
   bool waiting_ = false;
   bool pumping_ = false;
+  bool syncedThisTurn_ = false;
 
   bool subscribed_ = false;
   std::atomic<bool> available_{false};
