@@ -279,9 +279,18 @@ TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstall
 // Last: the Shell it leaves behind is a new one.
 TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
   HelperLines helper;
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
   {
     TestWindow before("before");
     snapshotUntil(helper, hasWindowOf(before.pid()));
+    {
+      RemoteInput input;
+      ASSERT_TRUE(input.ready());
+      input.tap(keyA);
+      input.settle();
+    }
+    ASSERT_FALSE(helper.waitFor(typed("input"), 10.0).is_null());
     ASSERT_TRUE(restartTestShell());
   }
   TestWindow after("after");
@@ -289,6 +298,24 @@ TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
   EXPECT_NE(windowOf(snapshot, after.pid()), nullptr) << snapshot;
   json displays = helper.request(R"({"type":"displays","id":1})", "displays");
   EXPECT_EQ(displays["displays"].size(), 2u);
+
+  // The new Shell counts for the helper again, and its counts go on from the old ones.
+  const std::size_t from = helper.seen().size();
+  RemoteInput input;
+  ASSERT_TRUE(input.ready());
+  for (int i = 0; i < 3; ++i) input.tap(keyA);
+  input.settle();
+  auto keys = [&] {
+    int sum = 0;
+    for (std::size_t i = from; i < helper.seen().size(); ++i) {
+      if (field(helper.seen()[i], "type") == "input") sum += helper.seen()[i]["keys"].get<int>();
+    }
+    return sum;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline && keys() < 3) helper.collect(0.2);
+  helper.collect(1.0);
+  EXPECT_EQ(keys(), 3);
 }
 
 }  // namespace
