@@ -17,6 +17,9 @@ packages=(
   wmctrl x11-utils
   # sway backend tests: headless sway with its bar and XWayland, the Wayland test client
   sway xwayland libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols util-linux
+  # GNOME Shell backend tests, benchmark and demo: a headless Shell, gsettings, and GTK
+  # test windows run by gjs
+  gnome-shell gjs gir1.2-gtk-3.0 libglib2.0-bin
 )
 
 missing=()

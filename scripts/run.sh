@@ -8,6 +8,8 @@
 # everything it started (scripts/demo-desktop.sh).
 #
 # TOVRIN_DEMO=sway shows the same on a private headless sway (scripts/demo-sway.sh).
+# TOVRIN_DEMO=gnome shows the same on a private headless GNOME Shell instead
+# (scripts/demo-gnome.sh).
 #
 # TOVRIN_BUILD_DIR names a tree that is already built; nothing is installed or built.
 set -euo pipefail
@@ -26,7 +28,9 @@ fi
 if [ "${TOVRIN_DEMO:-0}" = sway ]; then
   exec bash scripts/demo-sway.sh "$build"
 fi
-
+if [ "${TOVRIN_DEMO:-0}" = gnome ]; then
+  exec bash scripts/demo-gnome.sh "$build"
+fi
 if [ "${TOVRIN_DEMO:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$build/helper/TovrinHelper" "$@"
 fi

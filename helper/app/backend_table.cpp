@@ -8,6 +8,9 @@
 #if TOVRIN_BACKEND_SWAY
 #include "helper/platform/sway/sway_backend.h"
 #endif
+#if TOVRIN_BACKEND_GNOME
+#include "helper/platform/gnome/gnome_backend.h"
+#endif
 #if TOVRIN_BACKEND_X11
 #include "helper/platform/x11/x11_backend.h"
 #endif
@@ -34,12 +37,18 @@ void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const Bac
 //   sway  WAYLAND_DISPLAY is set and SWAYSOCK or I3SOCK names a socket that answers the
 //         i3 IPC's version request within 300 ms. Before x11, which would see only
 //         XWayland's clients.
+//   gnome WAYLAND_DISPLAY is set and XDG_CURRENT_DESKTOP names GNOME. Chosen even while
+//         the Shell extension does not answer (one line on standard error says so),
+//         never the XWayland-only view of x11.
 //   x11   DISPLAY is set. The server need not answer yet: the backend connects once
 //         one does, and answers as without a desktop until then.
 //   none  always: no windows, no displays, no window server, no applications.
 constexpr BackendEntry backends[] = {
 #if TOVRIN_BACKEND_SWAY
     {"sway", platform::probeSwayBackend, platform::fillSwayBackend},
+#endif
+#if TOVRIN_BACKEND_GNOME
+    {"gnome", platform::probeGnomeBackend, platform::fillGnomeBackend},
 #endif
 #if TOVRIN_BACKEND_X11
     {"x11", platform::probeX11Backend, platform::fillX11Backend},

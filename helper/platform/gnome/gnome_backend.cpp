@@ -1,0 +1,73 @@
+#include "helper/platform/gnome/gnome_backend.h"
+
+#include "helper/platform/gnome/gnome_services.h"
+#include "helper/platform/linux/linux_services.h"
+#include "helper/platform/linux/main_loop_exit_watch.h"
+
+#include <unistd.h>
+#include <cstdlib>
+#include <string>
+
+namespace tovrin::platform {
+
+bool gnomeSessionLikely(std::string_view waylandDisplay, std::string_view currentDesktop) {
+  if (waylandDisplay.empty()) return false;
+  // A colon-separated list, like "ubuntu:GNOME" or "GNOME-Classic:GNOME".
+  while (!currentDesktop.empty()) {
+    std::size_t colon = currentDesktop.find(':');
+    if (currentDesktop.substr(0, colon) == "GNOME") return true;
+    if (colon == std::string_view::npos) break;
+    currentDesktop.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
+bool gnomeSessionLikely() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return gnomeSessionLikely(wayland != nullptr ? wayland : "", desktop != nullptr ? desktop : "");
+}
+
+bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyncIntervalSeconds) {
+  // These live as long as the process, like the backend that refers to them.
+  auto* client = new gnome::ShellClient(mainLoop, resyncIntervalSeconds);
+  auto* exits = new MainLoopExitWatch(mainLoop);
+  auto applications =
+      std::make_unique<gnome::GnomeApplications>(*client, DesktopEntries::forCurrentUser());
+  auto workspace = std::make_unique<gnome::GnomeWorkspaceEvents>(mainLoop, *exits, *applications);
+  auto* events = workspace.get();
+  client->onUpdate(
+      [events](const gnome::ShellState& state, bool initial) { events->update(state, initial); });
+  const bool answered = client->start();
+  if (!answered) {
+    std::string line =
+        client->refusal() == "org.freedesktop.DBus.Error.AccessDenied"
+            ? "tovrin-helper: the Tovrin GNOME Shell extension does not answer this helper; "
+              "register it with scripts/install-gnome-extension.sh <path of this helper>\n"
+            : "tovrin-helper: the Tovrin GNOME Shell extension is not running; install it with "
+              "scripts/install-gnome-extension.sh and log in again\n";
+    (void)!::write(2, line.data(), line.size());
+  }
+
+  backend.name = "gnome";
+  backend.windows = std::make_unique<gnome::GnomeWindowSource>(*client);
+  backend.displays = std::make_unique<gnome::GnomeDisplaySource>(*client);
+  backend.windowServer = std::make_unique<gnome::GnomeWindowServer>(*client);
+  backend.applications = std::move(applications);
+  backend.workspace = std::move(workspace);
+  backend.input = std::make_unique<gnome::GnomeInputSource>(*client);
+  backend.activity = std::make_unique<gnome::GnomeInputActivity>(mainLoop, *client);
+  backend.permissions = std::make_unique<gnome::GnomePermissions>(*client);
+  return answered;
+}
+
+bool probeGnomeBackend() {
+  return gnomeSessionLikely();
+}
+
+void fillGnomeBackend(Backend& backend, const BackendStart& start) {
+  fillLinuxServices(backend);
+  fillGnomeBackend(backend, start.mainLoop, start.resyncIntervalSeconds);
+}
+
+}  // namespace tovrin::platform

@@ -1,0 +1,162 @@
+#pragma once
+// The platform interfaces on a GNOME Shell desktop, answered from the Shell client.
+//
+// Windows: the mirror's windows on screen, front to back. Displays: DisplayConfig's,
+// the primary one main. Window server: a display's space is fullscreen while a
+// fullscreen window of the active workspace covers it with no ordinary window in
+// front; the Dock is the largest strip the panels reserve; no screen watcher.
+// Applications: a pid is an application while its process runs; its bundle identifier
+// is the Shell's application id of its windows when that names an installed desktop
+// entry, its name that entry's, else the window class or the program's name; the
+// frontmost one owns the focused window. Input: the extension's counts, the idle time
+// from Mutter's IdleMonitor.
+
+#include "helper/platform/applications.h"
+#include "helper/platform/display_source.h"
+#include "helper/platform/gnome/shell_client.h"
+#include "helper/platform/input_source.h"
+#include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/linux/main_loop_exit_watch.h"
+#include "helper/platform/permissions.h"
+#include "helper/platform/process_activity.h"
+#include "helper/platform/window_server.h"
+#include "helper/platform/window_source.h"
+#include "helper/platform/workspace_events.h"
+
+#include <asio/io_context.hpp>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tovrin::platform::gnome {
+
+class GnomeWindowSource final : public WindowSource {
+ public:
+  explicit GnomeWindowSource(ShellClient& client) : client_(client) {}
+  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+
+ private:
+  ShellClient& client_;
+};
+
+class GnomeDisplaySource final : public DisplaySource {
+ public:
+  explicit GnomeDisplaySource(ShellClient& client) : client_(client) {}
+  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
+  Rect displayBounds(std::uint32_t display) override;
+  std::uint32_t mainDisplayId() override;
+  std::vector<ScreenInfo> screens() override;
+  std::optional<std::string> displayUUID(std::uint32_t display) override;
+  void registerReconfigurationCallback(std::function<void()> onChange) override;
+
+ private:
+  const GnomeDisplay* find(std::uint32_t display);
+  ShellClient& client_;
+};
+
+class GnomeWindowServer final : public WindowServerLoader {
+ public:
+  explicit GnomeWindowServer(ShellClient& client) : client_(client) {}
+  std::optional<WindowServerFunctions> open() override;
+
+ private:
+  ShellClient& client_;
+};
+
+class GnomeApplications final : public Applications {
+ public:
+  GnomeApplications(ShellClient& client, DesktopEntries entries)
+      : client_(client), entries_(std::move(entries)) {}
+  std::optional<RunningApplication> runningApplication(pid_t pid) override;
+  std::optional<RunningApplication> frontmostApplication() override;
+
+ private:
+  ShellClient& client_;
+  DesktopEntries entries_;
+  // The application id first seen for a pid, so a process keeps one identity.
+  std::unordered_map<pid_t, std::string> appIds_;
+};
+
+// Launches when a process first owns an ordinary window, activations when the focus
+// moves to another process's window, terminations when a process seen before exits
+// (its pidfd, waited on in the main loop), space changes when the active workspace
+// changes. Handlers run on the main loop, never inside the client's update.
+class GnomeWorkspaceEvents final : public WorkspaceEvents {
+ public:
+  GnomeWorkspaceEvents(asio::io_context& mainLoop, MainLoopExitWatch& exits, Applications& apps);
+  ~GnomeWorkspaceEvents() override { *alive_ = false; }
+  void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override;
+  void update(const ShellState& state, bool initial);
+
+ private:
+  void post(WorkspaceEventKind kind, std::optional<RunningApplication> application);
+  void see(pid_t pid, const RunningApplication& identity);
+
+  asio::io_context& mainLoop_;
+  MainLoopExitWatch& exits_;
+  Applications& apps_;
+  std::multimap<WorkspaceEventKind, WorkspaceHandler> handlers_;
+  std::unordered_map<pid_t, RunningApplication> seen_;
+  pid_t lastFocus_ = 0;
+  std::optional<std::int32_t> lastWorkspace_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Called from the input queue only. Counts come from the client's latest readings; the
+// idle time is asked of IdleMonitor on a connection of its own at most twice a second
+// and aged in between.
+class GnomeInputSource final : public InputSource {
+ public:
+  explicit GnomeInputSource(ShellClient& client) : client_(client) {}
+  ~GnomeInputSource() override;
+  std::uint64_t flagsState() override;
+  std::uint32_t counterForEventType(std::uint32_t type) override;
+  bool isSecureEventInputEnabled() override { return false; }
+  std::optional<Point> pointerLocation() override;
+  double secondsSinceLastEventType(std::uint32_t type) override;
+
+ private:
+  double idleSeconds();
+
+  ShellClient& client_;
+  InputTotals reading_;  // taken when flagsState starts a sample
+  sd_bus* idleBus_ = nullptr;
+  std::optional<double> idle_;
+  double idleAskedAt_ = 0;
+};
+
+// Counting runs while any activity is held: the extension is asked from the main loop.
+class GnomeInputActivity final : public ProcessActivity {
+ public:
+  GnomeInputActivity(asio::io_context& mainLoop, ShellClient& client)
+      : mainLoop_(mainLoop), client_(client) {}
+  ActivityToken begin(std::uint64_t options, std::string_view reason) override;
+  void end(ActivityToken token) override;
+
+ private:
+  void post(bool on);
+  asio::io_context& mainLoop_;
+  ShellClient& client_;
+  std::mutex mutex_;
+  ActivityToken next_ = 0;
+  std::set<ActivityToken> live_;
+};
+
+// Listening while the extension answers the helper (it counts whenever asked), posting
+// while Mutter offers RemoteDesktop, accessibility while the accessibility bus answers.
+// Each query asks on a connection of its own, so any thread may ask.
+class GnomePermissions final : public Permissions {
+ public:
+  explicit GnomePermissions(ShellClient& client) : client_(client) {}
+  bool preflightListenEventAccess() override { return client_.available(); }
+  bool preflightPostEventAccess() override;
+  bool isProcessTrusted() override;
+
+ private:
+  ShellClient& client_;
+};
+
+}  // namespace tovrin::platform::gnome

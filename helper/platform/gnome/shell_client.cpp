@@ -1,0 +1,430 @@
+#include "helper/platform/gnome/shell_client.h"
+
+#include <systemd/sd-bus.h>
+#include <asio/post.hpp>
+
+#include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstring>
+
+namespace tovrin::platform::gnome {
+namespace {
+
+struct MessageUnref {
+  void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+};
+using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+
+struct CallResult {
+  Message reply;
+  std::string errorName;  // empty on success
+  bool timedOut = false;
+};
+
+// One call with a deadline; `in` appends the arguments.
+CallResult call(sd_bus* bus, const char* destination, const char* path, const char* interface,
+                const char* method, const std::function<int(sd_bus_message*)>& in = {}) {
+  CallResult result;
+  sd_bus_message* message = nullptr;
+  if (sd_bus_message_new_method_call(bus, &message, destination, path, interface, method) < 0) {
+    result.errorName = "org.freedesktop.DBus.Error.NoMemory";
+    return result;
+  }
+  Message owned(message);
+  sd_bus_message_set_auto_start(message, 0);
+  if (in && in(message) < 0) {
+    result.errorName = "org.freedesktop.DBus.Error.InvalidArgs";
+    return result;
+  }
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_call(bus, message, callTimeoutMicroseconds, &error, &reply);
+  if (r < 0) {
+    result.timedOut = r == -ETIMEDOUT;
+    result.errorName = error.name != nullptr ? error.name : "org.freedesktop.DBus.Error.Failed";
+  } else {
+    result.reply.reset(reply);
+  }
+  sd_bus_error_free(&error);
+  return result;
+}
+
+CallResult callExtension(sd_bus* bus, const char* method,
+                         const std::function<int(sd_bus_message*)>& in = {}) {
+  return call(bus, extensionBusName, extensionObjectPath, extensionInterface, method, in);
+}
+
+bool readWindow(sd_bus_message* m, ShellWindow& window) {
+  std::uint64_t id = 0;
+  std::int32_t pid = 0, monitor = 0, workspace = 0;
+  double x = 0, y = 0, width = 0, height = 0, alpha = 1;
+  std::uint32_t kind = 0;
+  int above = 0, minimized = 0, fullscreen = 0;
+  const char *appId = nullptr, *wmClass = nullptr;
+  if (sd_bus_message_read(m, "tiddddubbbiissd", &id, &pid, &x, &y, &width, &height, &kind, &above,
+                          &minimized, &fullscreen, &monitor, &workspace, &appId, &wmClass,
+                          &alpha) < 0) {
+    return false;
+  }
+  window = ShellWindow{id,
+                       pid,
+                       {x, y, width, height},
+                       kind,
+                       above != 0,
+                       minimized != 0,
+                       fullscreen != 0,
+                       monitor,
+                       workspace,
+                       appId,
+                       wmClass,
+                       std::isfinite(alpha) ? alpha : 1.0};
+  return true;
+}
+
+bool readIds(sd_bus_message* m, std::vector<std::uint64_t>& ids) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  if (sd_bus_message_read_array(m, 't', &data, &size) < 0) return false;
+  ids.resize(size / sizeof(std::uint64_t));
+  if (size > 0) std::memcpy(ids.data(), data, ids.size() * sizeof(std::uint64_t));
+  return true;
+}
+
+bool readMonitors(sd_bus_message* m, std::vector<ShellMonitor>& monitors) {
+  if (sd_bus_message_enter_container(m, 'a', "(ibdddddddd)") < 0) return false;
+  int r;
+  while ((r = sd_bus_message_enter_container(m, 'r', "ibdddddddd")) > 0) {
+    ShellMonitor monitor;
+    int primary = 0;
+    Rect& b = monitor.bounds;
+    Rect& w = monitor.workArea;
+    if (sd_bus_message_read(m, "ibdddddddd", &monitor.index, &primary, &b.x, &b.y, &b.width,
+                            &b.height, &w.x, &w.y, &w.width, &w.height) < 0 ||
+        sd_bus_message_exit_container(m) < 0) {
+      return false;
+    }
+    monitor.primary = primary != 0;
+    monitors.push_back(monitor);
+  }
+  return r == 0 && sd_bus_message_exit_container(m) >= 0;
+}
+
+}  // namespace
+
+std::optional<ShellChange> readShellChange(sd_bus_message* m, bool wrapped) {
+  constexpr const char* contents = "a(tiddddubbbiissd)atattia(ibdddddddd)";
+  if (wrapped && sd_bus_message_enter_container(m, 'r', contents) <= 0) return std::nullopt;
+  ShellChange change;
+  if (sd_bus_message_enter_container(m, 'a', "(tiddddubbbiissd)") < 0) return std::nullopt;
+  int r;
+  while ((r = sd_bus_message_enter_container(m, 'r', "tiddddubbbiissd")) > 0) {
+    ShellWindow window;
+    if (!readWindow(m, window) || sd_bus_message_exit_container(m) < 0) return std::nullopt;
+    change.windows.push_back(std::move(window));
+  }
+  if (r < 0 || sd_bus_message_exit_container(m) < 0) return std::nullopt;
+  if (!readIds(m, change.closed) || !readIds(m, change.stack)) return std::nullopt;
+  if (sd_bus_message_read(m, "ti", &change.focus, &change.workspace) < 0) return std::nullopt;
+  if (!readMonitors(m, change.monitors)) return std::nullopt;
+  if (wrapped && sd_bus_message_exit_container(m) < 0) return std::nullopt;
+  return change;
+}
+
+ShellClient::ShellClient(asio::io_context& mainLoop, double resyncIntervalSeconds)
+    : mainLoop_(mainLoop), resyncIntervalSeconds_(resyncIntervalSeconds), retry_(mainLoop) {}
+
+ShellClient::~ShellClient() {
+  *alive_ = false;
+  disconnect();
+}
+
+bool ShellClient::connect() {
+  if (bus_ != nullptr) return true;
+  if (sd_bus_open_user(&bus_) < 0) {
+    bus_ = nullptr;
+    return false;
+  }
+  auto match = [this](const char* rule, sd_bus_message_handler_t handler) {
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match(bus_, &slot, rule, handler, this) >= 0) slots_.push_back(slot);
+  };
+  // The extension sends its signals to the helper alone; the sender is checked below.
+  match(
+      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
+      "member='Changed'",
+      &ShellClient::onChanged);
+  match(
+      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
+      "member='Input'",
+      &ShellClient::onInput);
+  match(
+      "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+      "member='NameOwnerChanged',arg0='com.tovrin.desktop.Shell'",
+      &ShellClient::onOwnerChanged);
+  match(
+      "type='signal',path='/org/gnome/Mutter/DisplayConfig',"
+      "interface='org.gnome.Mutter.DisplayConfig',member='MonitorsChanged'",
+      &ShellClient::onMonitorsChanged);
+  int fd = ::fcntl(sd_bus_get_fd(bus_), F_DUPFD_CLOEXEC, 3);
+  if (fd >= 0) descriptor_ = std::make_unique<asio::posix::stream_descriptor>(mainLoop_, fd);
+  armWait();
+  return true;
+}
+
+void ShellClient::disconnect() {
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_.reset();
+  }
+  waiting_ = false;
+  for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
+  slots_.clear();
+  if (bus_ != nullptr) sd_bus_close_unref(bus_);
+  bus_ = nullptr;
+}
+
+bool ShellClient::start() {
+  const bool answered = connect() && subscribe();
+  if (!answered) armRetry();
+  afterPump();
+  return answered;
+}
+
+bool ShellClient::subscribe() {
+  if (bus_ == nullptr) return false;
+  CallResult result = callExtension(bus_, "Subscribe");
+  std::optional<ShellChange> state;
+  if (result.reply) state = readShellChange(result.reply.get(), true);
+  if (!state) {
+    refusal_ = result.reply ? "org.freedesktop.DBus.Error.InvalidSignature" : result.errorName;
+    return false;
+  }
+  refusal_.clear();
+  owner_ = sd_bus_message_get_sender(result.reply.get());
+  // Signals the extension sent before this answer are older than the state in it.
+  sd_bus_message_get_cookie(result.reply.get(), &stateCookie_);
+  subscribed_ = true;
+  available_ = true;
+  state_.replace(std::move(*state));
+  updated_ = initialUpdate_ = true;
+  displaysChanged();
+  // A new Shell counts from zero; its counts go on from the totals so far.
+  {
+    std::lock_guard lock(inputMutex_);
+    base_ = input_;
+  }
+  if (CallResult input = callExtension(bus_, "GetInput"); input.reply) {
+    takeInput(input.reply.get(), true);
+  }
+  if (countingWanted_) countingCall(true);
+  pump();
+  return subscribed_;
+}
+
+void ShellClient::lose() {
+  if (!subscribed_) return;
+  subscribed_ = false;
+  available_ = false;
+  owner_.clear();
+  state_.clear();
+  updated_ = true;
+  displaysChanged();
+  armRetry();
+}
+
+void ShellClient::armWait() {
+  if (waiting_ || !descriptor_) return;
+  waiting_ = true;
+  descriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
+                          [this, alive = alive_](const std::error_code& error) {
+                            if (!*alive) return;
+                            waiting_ = false;
+                            if (error) return;
+                            pump();
+                            afterPump();
+                            armWait();
+                          });
+}
+
+void ShellClient::armRetry() {
+  if (retryArmed_) return;
+  retryArmed_ = true;
+  retry_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_)));
+  retry_.async_wait([this, alive = alive_](const std::error_code& error) {
+    if (!*alive || error) return;
+    retryArmed_ = false;
+    if (subscribed_) return;
+    if (bus_ != nullptr && sd_bus_is_open(bus_) <= 0) disconnect();
+    if (!(connect() && subscribe())) armRetry();
+    afterPump();
+  });
+}
+
+void ShellClient::pump() {
+  if (pumping_ || bus_ == nullptr) return;
+  pumping_ = true;
+  int r;
+  while ((r = sd_bus_process(bus_, nullptr)) > 0) {
+  }
+  pumping_ = false;
+  if (r < 0) {
+    // The session bus itself went away: start again with a new connection.
+    lose();
+    disconnect();
+    armRetry();
+  }
+}
+
+void ShellClient::afterPump() {
+  if (updated_) {
+    updated_ = false;
+    const bool initial = initialUpdate_;
+    initialUpdate_ = false;
+    if (state_.monitors() != lastMonitors_) {
+      lastMonitors_ = state_.monitors();
+      displaysChanged();
+    }
+    for (auto& callback : updateCallbacks_) callback(state_, initial);
+  }
+  if (displaysChanged_) {
+    displaysChanged_ = false;
+    for (auto& callback : displayCallbacks_) callback();
+  }
+}
+
+bool ShellClient::synchronise() {
+  if (!subscribed_) return false;
+  // One Ping serves a whole piece of main-loop work: the snapshot, its fullscreen check
+  // and the Dock rectangle all read the same mirror.
+  if (syncedThisTurn_) return true;
+  CallResult result = callExtension(bus_, "Ping");
+  if (!result.reply) lose();
+  pump();
+  afterPump();
+  if (subscribed_) {
+    syncedThisTurn_ = true;
+    asio::post(mainLoop_, [this, alive = alive_] {
+      if (*alive) syncedThisTurn_ = false;
+    });
+  }
+  return subscribed_;
+}
+
+void ShellClient::displaysChanged() {
+  displaysDirty_ = true;
+  displaysChanged_ = true;
+}
+
+const std::vector<GnomeDisplay>& ShellClient::displays() {
+  if (!subscribed_) {
+    displays_.clear();
+    displaysDirty_ = true;
+    return displays_;
+  }
+  if (displaysDirty_ && bus_ != nullptr) {
+    displaysDirty_ = false;
+    std::optional<std::vector<GnomeDisplay>> read =
+        readDisplayConfig(bus_, callTimeoutMicroseconds);
+    displays_ = read ? std::move(*read) : std::vector<GnomeDisplay>{};
+    if (!read) displaysDirty_ = true;
+    pump();
+  }
+  return displays_;
+}
+
+void ShellClient::onDisplaysChanged(std::function<void()> callback) {
+  displayCallbacks_.push_back(std::move(callback));
+}
+
+void ShellClient::onUpdate(std::function<void(const ShellState&, bool)> callback) {
+  updateCallbacks_.push_back(std::move(callback));
+}
+
+bool ShellClient::countingCall(bool on) {
+  CallResult result = callExtension(bus_, "SetCounting", [on](sd_bus_message* m) {
+    return sd_bus_message_append(m, "b", static_cast<int>(on));
+  });
+  return result.reply != nullptr;
+}
+
+void ShellClient::setCounting(bool on) {
+  countingWanted_ = on;
+  if (!subscribed_) return;
+  if (!countingCall(on)) lose();
+  pump();
+  afterPump();
+}
+
+InputTotals ShellClient::input() const {
+  std::lock_guard lock(inputMutex_);
+  return input_;
+}
+
+void ShellClient::takeInput(sd_bus_message* m, bool origin) {
+  InputTotals reported;
+  if (sd_bus_message_read(m, "uuuuuuddxxxxx", &reported.keys, &reported.left, &reported.right,
+                          &reported.other, &reported.scroll, &reported.modifiers, &reported.x,
+                          &reported.y, &reported.keyAt, &reported.leftAt, &reported.rightAt,
+                          &reported.otherAt, &reported.scrollAt) < 0) {
+    return;
+  }
+  reported.havePointer = std::isfinite(reported.x) && std::isfinite(reported.y);
+  std::lock_guard lock(inputMutex_);
+  if (origin) origin_ = reported;
+  InputTotals totals = reported;
+  // Unsigned arithmetic: the totals wrap as the counters do.
+  totals.keys = base_.keys + (reported.keys - origin_.keys);
+  totals.left = base_.left + (reported.left - origin_.left);
+  totals.right = base_.right + (reported.right - origin_.right);
+  totals.other = base_.other + (reported.other - origin_.other);
+  totals.scroll = base_.scroll + (reported.scroll - origin_.scroll);
+  input_ = totals;
+}
+
+int ShellClient::onChanged(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<ShellClient*>(data);
+  const char* sender = sd_bus_message_get_sender(m);
+  if (!self->subscribed_ || sender == nullptr || self->owner_ != sender) return 0;
+  std::uint64_t cookie = 0;
+  if (sd_bus_message_get_cookie(m, &cookie) >= 0 && cookie < self->stateCookie_) return 0;
+  if (std::optional<ShellChange> change = readShellChange(m, false)) {
+    self->state_.apply(std::move(*change));
+    self->updated_ = true;
+  }
+  return 0;
+}
+
+int ShellClient::onInput(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<ShellClient*>(data);
+  const char* sender = sd_bus_message_get_sender(m);
+  if (!self->subscribed_ || sender == nullptr || self->owner_ != sender) return 0;
+  self->takeInput(m, false);
+  return 0;
+}
+
+int ShellClient::onOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<ShellClient*>(data);
+  const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+  if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
+  if (oldOwner != nullptr && self->owner_ == oldOwner) self->lose();
+  if (newOwner != nullptr && newOwner[0] != '\0') {
+    // Subscribed from the main loop, outside the bus's own dispatch.
+    asio::post(self->mainLoop_, [self, alive = self->alive_] {
+      if (!*alive || self->subscribed_) return;
+      self->subscribe();
+      self->afterPump();
+    });
+  }
+  return 0;
+}
+
+int ShellClient::onMonitorsChanged(sd_bus_message*, void* data, sd_bus_error*) {
+  static_cast<ShellClient*>(data)->displaysChanged();
+  return 0;
+}
+
+}  // namespace tovrin::platform::gnome

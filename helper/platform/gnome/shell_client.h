@@ -1,0 +1,143 @@
+#pragma once
+// The helper's side of the Tovrin Shell extension, on the main loop: a session-bus
+// connection whose descriptor is waited on in the main loop, the mirror of the Shell's
+// windows kept current by the extension's signals, the displays from DisplayConfig, and
+// the input readings the extension sends while it counts.
+//
+// A snapshot costs one Ping to the extension: every change it made before the Ping is
+// signalled before the answer, so the mirror is current once the answer is read. Every
+// call waits at most callTimeoutMicroseconds. When the extension leaves the bus (the
+// Shell restarted, the extension was disabled) or stops answering, the mirror is
+// dropped and every query answers as without a desktop until it is back; a new owner
+// of the extension's name is subscribed to at once, and a silent one tried again once
+// per resynchronisation interval.
+//
+// Everything runs on the main thread, except where a member says otherwise.
+
+#include "helper/platform/gnome/display_config.h"
+#include "helper/platform/gnome/shell_state.h"
+
+#include <systemd/sd-bus.h>
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin::platform::gnome {
+
+inline constexpr const char* extensionBusName = "com.tovrin.desktop.Shell";
+inline constexpr const char* extensionObjectPath = "/com/tovrin/desktop/Shell";
+inline constexpr const char* extensionInterface = "com.tovrin.desktop.Shell";
+inline constexpr std::uint64_t callTimeoutMicroseconds = 1'000'000;
+
+// What the extension counted, as totals that only grow across restarts of the Shell,
+// the modifier mask, the pointer, and when the last event of each kind came
+// (CLOCK_MONOTONIC microseconds; 0: never).
+struct InputTotals {
+  std::uint32_t keys = 0, left = 0, right = 0, other = 0, scroll = 0;
+  std::uint32_t modifiers = 0;
+  double x = 0, y = 0;
+  bool havePointer = false;
+  std::int64_t keyAt = 0, leftAt = 0, rightAt = 0, otherAt = 0, scrollAt = 0;
+};
+
+class ShellClient {
+ public:
+  ShellClient(asio::io_context& mainLoop, double resyncIntervalSeconds);
+  ~ShellClient();
+  ShellClient(const ShellClient&) = delete;
+  ShellClient& operator=(const ShellClient&) = delete;
+
+  // Connects to the session bus and subscribes; true when the extension answered.
+  bool start();
+
+  // Makes the mirror current (one Ping per piece of main-loop work); false while the
+  // extension is not there.
+  bool synchronise();
+  bool subscribed() const { return subscribed_; }
+  // Why the last subscription failed: empty, or the bus's error name.
+  const std::string& refusal() const { return refusal_; }
+
+  const ShellState& state() const { return state_; }
+  // The displays; empty while the extension is not there. Read again after DisplayConfig
+  // or the extension said the monitors changed.
+  const std::vector<GnomeDisplay>& displays();
+
+  void onDisplaysChanged(std::function<void()> callback);
+  // After every change of the mirror; `initial` for the first state of a subscription.
+  void onUpdate(std::function<void(const ShellState&, bool initial)> callback);
+
+  // Asks the extension to count input for the helper, or to stop.
+  void setCounting(bool on);
+  // Any thread: whether the extension answers the helper, and the latest readings.
+  bool available() const { return available_.load(); }
+  InputTotals input() const;
+
+ private:
+  bool connect();
+  void disconnect();
+  bool subscribe();
+  void lose();
+  void armWait();
+  void armRetry();
+  void pump();
+  void afterPump();
+  void displaysChanged();
+  bool countingCall(bool on);
+  void takeInput(sd_bus_message* message, bool origin);
+
+  static int onChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int onInput(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int onMonitorsChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+
+  asio::io_context& mainLoop_;
+  double resyncIntervalSeconds_;
+  asio::steady_timer retry_;
+  bool retryArmed_ = false;
+
+  sd_bus* bus_ = nullptr;
+  std::vector<sd_bus_slot*> slots_;
+  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
+  bool waiting_ = false;
+  bool pumping_ = false;
+  bool syncedThisTurn_ = false;
+
+  bool subscribed_ = false;
+  std::atomic<bool> available_{false};
+  std::string owner_;              // the extension's unique name while subscribed
+  std::uint64_t stateCookie_ = 0;  // serial of the answer that carried the state
+  std::string refusal_;
+  ShellState state_;
+  bool updated_ = false;
+  bool initialUpdate_ = false;
+
+  std::vector<GnomeDisplay> displays_;
+  bool displaysDirty_ = true;
+  bool displaysChanged_ = false;
+  std::vector<ShellMonitor> lastMonitors_;
+
+  bool countingWanted_ = false;
+  mutable std::mutex inputMutex_;
+  InputTotals input_;
+  // Totals from Shells before this one, and the new Shell's counts when subscribed.
+  InputTotals base_, origin_;
+
+  std::vector<std::function<void()>> displayCallbacks_;
+  std::vector<std::function<void(const ShellState&, bool)>> updateCallbacks_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Reads a state or a change (the Subscribe answer's struct, or the Changed signal's
+// arguments); nothing when the message does not hold one.
+std::optional<ShellChange> readShellChange(sd_bus_message* message, bool wrapped);
+
+}  // namespace tovrin::platform::gnome

@@ -1,0 +1,322 @@
+// The helper on a headless GNOME Shell through the Tovrin extension, end to end: real
+// GTK windows, input through a RemoteDesktop session, the real helper binary.
+
+#include "tests/gnome/gnome_shell.h"
+#include "tests/gnome/remote_input.h"
+#include "tests/x11/helper_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace tovrin::testing {
+namespace {
+
+using nlohmann::json;
+
+int nextId = 1000;
+
+// Snapshots until one satisfies `accept`; that one, or the last one after the timeout.
+json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& accept,
+                   double timeoutSeconds = 15.0) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
+  json snapshot;
+  do {
+    snapshot =
+        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++nextId) + "}", "snapshot");
+    if (accept(snapshot)) return snapshot;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return snapshot;
+}
+
+const json* windowOf(const json& snapshot, pid_t pid) {
+  if (!snapshot.contains("windows")) return nullptr;
+  for (const json& window : snapshot["windows"]) {
+    if (window["pid"] == pid) return &window;
+  }
+  return nullptr;
+}
+
+auto hasWindowOf(pid_t pid) {
+  return [pid](const json& snapshot) { return windowOf(snapshot, pid) != nullptr; };
+}
+
+json frontmostUntil(HelperLines& helper, pid_t pid, double timeoutSeconds = 15.0) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
+  json frontmost;
+  do {
+    frontmost = helper.request(R"({"type":"frontmost","id":)" + std::to_string(++nextId) + "}",
+                               "frontmost");
+    if (frontmost["pid"] == pid) return frontmost;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return frontmost;
+}
+
+auto typed(const char* type) {
+  return [type](const json& line) { return field(line, "type") == type; };
+}
+
+auto eventFor(const char* type, pid_t pid) {
+  return [type, pid](const json& line) {
+    return field(line, "type") == type && field(line, "pid") == pid;
+  };
+}
+
+TEST(GnomeHelper, SnapshotHasTheWindowsWithTheirPidsAndApplicationAndDropsAMinimizedOne) {
+  TestWindow alpha("alpha"), beta("beta");
+  HelperLines helper;
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    return hasWindowOf(alpha.pid())(s) && hasWindowOf(beta.pid())(s);
+  });
+  for (pid_t pid : {alpha.pid(), beta.pid()}) {
+    const json* window = windowOf(snapshot, pid);
+    ASSERT_NE(window, nullptr) << snapshot;
+    EXPECT_EQ((*window)["bundleId"], "com.tovrin.TestWindow");
+    EXPECT_EQ((*window)["layer"], 0);
+    EXPECT_EQ((*window)["onScreen"], true);
+    EXPECT_GE((*window)["w"].get<double>(), 400);
+    EXPECT_GE((*window)["h"].get<double>(), 300);
+  }
+  // The top bar's strip on the primary monitor.
+  EXPECT_EQ(snapshot["dock"]["x"], 0);
+  EXPECT_EQ(snapshot["dock"]["y"], 0);
+  EXPECT_EQ(snapshot["dock"]["w"], 1920);
+  EXPECT_GT(snapshot["dock"]["h"].get<double>(), 0);
+
+  ASSERT_TRUE(beta.command("minimize"));
+  snapshot = snapshotUntil(helper, [&](const json& s) { return !hasWindowOf(beta.pid())(s); });
+  EXPECT_EQ(windowOf(snapshot, beta.pid()), nullptr) << snapshot;
+  EXPECT_NE(windowOf(snapshot, alpha.pid()), nullptr) << snapshot;
+}
+
+TEST(GnomeHelper, DisplaysAreDisplayConfigsWithThePrimaryMainAndKeepTheirIds) {
+  json first;
+  {
+    HelperLines helper;
+    first = helper.request(R"({"type":"displays","id":1})", "displays");
+  }
+  ASSERT_EQ(first["displays"].size(), 2u) << first;
+  const json& primary = first["displays"][0];
+  EXPECT_EQ(primary["main"], true);
+  EXPECT_EQ(primary["x"], 0);
+  EXPECT_EQ(primary["y"], 0);
+  EXPECT_EQ(primary["w"], 1920);
+  EXPECT_EQ(primary["h"], 1080);
+  const json& second = first["displays"][1];
+  EXPECT_EQ(second["main"], false);
+  EXPECT_EQ(second["x"], 1920);
+  EXPECT_EQ(second["w"], 1280);
+  EXPECT_EQ(second["h"], 1024);
+
+  HelperLines again;
+  json later = again.request(R"({"type":"displays","id":2})", "displays");
+  ASSERT_EQ(later["displays"].size(), 2u);
+  EXPECT_EQ(later["displays"][0]["id"], primary["id"]);
+  EXPECT_EQ(later["displays"][1]["id"], second["id"]);
+}
+
+TEST(GnomeHelper, FullscreenOnOneOfTwoMonitorsAndBack) {
+  TestWindow window("fullscreen");
+  HelperLines helper;
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u);
+  ASSERT_TRUE(window.command("present"));
+  json frontmost = frontmostUntil(helper, window.pid());
+  ASSERT_EQ(frontmost["pid"], window.pid()) << frontmost;
+
+  ASSERT_TRUE(window.command("fullscreen"));
+  json on = helper.waitFor(
+      [](const json& line) {
+        return field(line, "type") == "frontmostFullscreen" && field(line, "value") == true;
+      },
+      15.0);
+  ASSERT_FALSE(on.is_null());
+  ASSERT_EQ(on["displayIds"].size(), 1u) << on;
+  const json& ids = on["displayIds"];
+  EXPECT_TRUE(ids[0] == displays["displays"][0]["id"] || ids[0] == displays["displays"][1]["id"]);
+  EXPECT_EQ(on["bundleId"], "com.tovrin.TestWindow");
+
+  ASSERT_TRUE(window.command("unfullscreen"));
+  json off = helper.waitFor(
+      [](const json& line) {
+        return field(line, "type") == "frontmostFullscreen" && field(line, "value") == false;
+      },
+      15.0);
+  ASSERT_FALSE(off.is_null());
+  EXPECT_TRUE(off["displayIds"].empty());
+}
+
+TEST(GnomeHelper, ActivationAndWorkspaceSwitchAreReported) {
+  TestWindow first("first");
+  HelperLines helper;
+  ASSERT_EQ(frontmostUntil(helper, first.pid())["pid"], first.pid());
+  {
+    // A new window takes the focus; when it goes, the focus goes back.
+    TestWindow second("second");
+    EXPECT_FALSE(helper.waitFor(eventFor("appActivated", second.pid()), 15.0).is_null());
+    second.quit();
+  }
+  EXPECT_FALSE(helper.waitFor(eventFor("appActivated", first.pid()), 15.0).is_null());
+
+  RemoteInput input;
+  ASSERT_TRUE(input.ready());
+  input.key(keyLeftMeta, true);
+  input.tap(keyPageDown);
+  input.key(keyLeftMeta, false);
+  EXPECT_FALSE(helper.waitFor(typed("spaceChanged"), 15.0).is_null());
+  // Our windows stayed behind on the first workspace.
+  json away = snapshotUntil(helper, [&](const json& s) { return !hasWindowOf(first.pid())(s); });
+  EXPECT_EQ(windowOf(away, first.pid()), nullptr);
+  input.key(keyLeftMeta, true);
+  input.tap(104);  // Page Up
+  input.key(keyLeftMeta, false);
+  EXPECT_FALSE(helper.waitFor(typed("spaceChanged"), 15.0).is_null());
+}
+
+TEST(GnomeHelper, LaunchAndTerminationAreReportedOnceEach) {
+  HelperLines helper;
+  helper.request(R"({"type":"ping","id":1})", "pong");
+  pid_t pid = 0;
+  {
+    TestWindow window("launched");
+    pid = window.pid();
+    ASSERT_FALSE(helper.waitFor(eventFor("appLaunched", pid), 15.0).is_null());
+    window.quit();
+  }
+  json terminated = helper.waitFor(eventFor("appTerminated", pid), 15.0);
+  ASSERT_FALSE(terminated.is_null());
+  EXPECT_EQ(terminated["bundleId"], "com.tovrin.TestWindow");
+  helper.collect(1.0);
+  EXPECT_EQ(helper.count(eventFor("appLaunched", pid)), 1);
+  EXPECT_EQ(helper.count(eventFor("appTerminated", pid)), 1);
+}
+
+TEST(GnomeHelper, InputTotalsAreExactForKeysClicksAndScrolls) {
+  TestWindow window("input");
+  HelperLines helper;
+  json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
+  EXPECT_EQ(access["listen"], true);
+  EXPECT_EQ(access["post"], true);
+  helper.process().write(R"({"type":"setInputCounting","id":2,"on":true})"
+                         "\n");
+  helper.request(R"({"type":"ping","id":3})", "pong");
+  RemoteInput input;
+  ASSERT_TRUE(input.ready());
+  // The extension starts counting once the helper's request reached it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  for (int i = 0; i < 3; ++i) input.tap(keyA);
+  input.key(keyLeftShift, true);  // modifiers are not key presses
+  input.tap(keyS);
+  input.tap(keyS);
+  input.key(keyLeftShift, false);
+  input.click(buttonLeft);
+  input.click(buttonLeft);
+  input.click(buttonRight);
+  input.click(buttonMiddle);
+  input.scroll(3);
+  input.settle();
+
+  auto total = [&](const char* key) {
+    int sum = 0;
+    for (const json& line : helper.seen()) {
+      if (field(line, "type") == "input") sum += line[key].get<int>();
+    }
+    return sum;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline &&
+         (total("keys") < 5 || total("left") < 2 || total("right") < 1 || total("other") < 1 ||
+          total("scrolls") < 3)) {
+    helper.collect(0.2);
+  }
+  helper.collect(1.0);  // nothing more may come
+  EXPECT_EQ(total("keys"), 5);
+  EXPECT_EQ(total("left"), 2);
+  EXPECT_EQ(total("right"), 1);
+  EXPECT_EQ(total("other"), 1);
+  EXPECT_EQ(total("scrolls"), 3);
+}
+
+TEST(GnomeHelper, OnlyTheRegisteredHelperIsAnswered) {
+  EXPECT_EQ(callExtensionFromTest("GetState"), "org.freedesktop.DBus.Error.AccessDenied");
+  EXPECT_EQ(callExtensionFromTest("Subscribe"), "org.freedesktop.DBus.Error.AccessDenied");
+
+  // The same program at another path is someone else.
+  const std::string copy = testShellState() + "/OtherHelper";
+  std::filesystem::copy_file(TOVRIN_HELPER_PATH, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  HelperOptions options;
+  options.program = copy;
+  HelperLines stranger(options);
+  json error = stranger.request(R"({"type":"snapshot","id":1})", "error");
+  EXPECT_EQ(error["message"], "window list unavailable");
+  json displays = stranger.request(R"({"type":"displays","id":2})", "displays");
+  EXPECT_TRUE(displays["displays"].empty());
+  stranger.process().write(R"({"type":"quit"})"
+                           "\n");
+  EXPECT_NE(stranger.process().readStderr().find("does not answer this helper"), std::string::npos);
+}
+
+TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstallIt) {
+  HelperOptions options;
+  options.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + testShellState() + "/no-bus"};
+  HelperLines helper(options);
+  json error = helper.request(R"({"type":"snapshot","id":1})", "error");
+  EXPECT_EQ(error["message"], "window list unavailable");
+  helper.process().write(R"({"type":"quit"})"
+                         "\n");
+  std::string diagnostics = helper.process().readStderr();
+  EXPECT_NE(diagnostics.find("install-gnome-extension.sh"), std::string::npos) << diagnostics;
+}
+
+// Last: the Shell it leaves behind is a new one.
+TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
+  HelperLines helper;
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  {
+    TestWindow before("before");
+    snapshotUntil(helper, hasWindowOf(before.pid()));
+    {
+      RemoteInput input;
+      ASSERT_TRUE(input.ready());
+      input.tap(keyA);
+      input.settle();
+    }
+    ASSERT_FALSE(helper.waitFor(typed("input"), 10.0).is_null());
+    ASSERT_TRUE(restartTestShell());
+  }
+  TestWindow after("after");
+  json snapshot = snapshotUntil(helper, hasWindowOf(after.pid()), 20.0);
+  EXPECT_NE(windowOf(snapshot, after.pid()), nullptr) << snapshot;
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  EXPECT_EQ(displays["displays"].size(), 2u);
+
+  // The new Shell counts for the helper again, and its counts go on from the old ones.
+  const std::size_t from = helper.seen().size();
+  RemoteInput input;
+  ASSERT_TRUE(input.ready());
+  for (int i = 0; i < 3; ++i) input.tap(keyA);
+  input.settle();
+  auto keys = [&] {
+    int sum = 0;
+    for (std::size_t i = from; i < helper.seen().size(); ++i) {
+      if (field(helper.seen()[i], "type") == "input") sum += helper.seen()[i]["keys"].get<int>();
+    }
+    return sum;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline && keys() < 3) helper.collect(0.2);
+  helper.collect(1.0);
+  EXPECT_EQ(keys(), 3);
+}
+
+}  // namespace
+}  // namespace tovrin::testing
