@@ -190,3 +190,47 @@ TEST(X11Apps, ReturningAfterALastingSpellWithoutAnActiveWindowIsAnActivation) {
 
 }  // namespace
 }  // namespace tovrin::testing
+
+namespace tovrin::testing {
+namespace {
+
+long residentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Sends `count` appInfo commands for pids spread over the pid space, in rounds, and
+// reads every reply.
+void askAboutPids(HelperProcess& helper, int count, int& nextPid) {
+  constexpr int round = 2000;
+  for (int sent = 0; sent < count; sent += round) {
+    std::string commands;
+    for (int i = 0; i < round; ++i) {
+      nextPid = nextPid % 4000000 + 7919;  // mostly pids no process has
+      commands += R"({"type":"appInfo","id":1,"pid":)" + std::to_string(nextPid) + "}\n";
+    }
+    helper.write(commands);
+    for (int i = 0; i < round; ++i) ASSERT_TRUE(helper.readReply(30.0)) << "reply " << sent + i;
+  }
+}
+
+TEST(X11Apps, AskingAboutManyPidsDoesNotGrowMemory) {
+  HelperProcess helper;
+  ASSERT_TRUE(helper.readLine(10.0));  // hello
+  TestClient client;
+  for (int i = 0; i < 20; ++i)
+    client.map("w" + std::to_string(i) + " " + std::to_string(20 * i) + " 100 100 100");
+  int nextPid = 1;
+  askAboutPids(helper, 2000, nextPid);
+  long before = residentKilobytes(helper.pid());
+  askAboutPids(helper, 300000, nextPid);
+  long after = residentKilobytes(helper.pid());
+  ASSERT_GT(before, 0);
+  EXPECT_LT(after - before, 4 * 1024) << before << " kB, then " << after << " kB";
+}
+
+}  // namespace
+}  // namespace tovrin::testing
