@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +232,66 @@ TEST(X11Apps, AskingAboutManyPidsDoesNotGrowMemory) {
   long after = residentKilobytes(helper.pid());
   ASSERT_GT(before, 0);
   EXPECT_LT(after - before, 4 * 1024) << before << " kB, then " << after << " kB";
+}
+
+}  // namespace
+}  // namespace tovrin::testing
+
+namespace tovrin::testing {
+namespace {
+
+// A process that owns no window, started with the environment a desktop launcher gives
+// the program of `entry`, naming its own pid.
+pid_t launchedFromEntry(const std::string& entry) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::setenv("GIO_LAUNCHED_DESKTOP_FILE", entry.c_str(), 1);
+    ::setenv("GIO_LAUNCHED_DESKTOP_FILE_PID", std::to_string(::getpid()).c_str(), 1);
+    execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Its environment is the launcher's once it runs the program.
+  const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+  for (int i = 0; i < 500; ++i) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(exe, error).filename() == "sleep") break;
+    ::usleep(10000);
+  }
+  return pid;
+}
+
+TEST(X11Apps, DesktopEntriesNameApplicationsAndWinOverABareClass) {
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("tovrin-entries-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(data / "applications");
+  std::ofstream(data / "applications" / "org.example.Known.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Known App\nStartupWMClass=Known\n";
+  const std::string entry = (data / "applications" / "org.example.Known.desktop").string();
+
+  // Both windows are there when the helper first sees the process.
+  TestClient client;
+  client.map("bare 100 100 200 100 class=Bare");
+  client.map("known 400 100 200 100 class=Known");
+  pid_t launched = launchedFromEntry(entry);
+  pid_t inherited = launchedFromEntry("/elsewhere/org.example.Unknown.desktop");
+
+  HelperOptions options;
+  options.environment = {"XDG_DATA_HOME=" + data.string(), "XDG_DATA_DIRS=/nowhere"};
+  HelperLines helper(options);
+  json info = appInfo(helper, 1, client.pid());
+  EXPECT_EQ(info["bundleId"], "org.example.Known") << info.dump();
+  EXPECT_EQ(info["appName"], "Known App") << info.dump();
+  info = appInfo(helper, 2, launched);
+  EXPECT_EQ(info["bundleId"], "org.example.Known") << info.dump();
+  EXPECT_EQ(info["appName"], "Known App") << info.dump();
+  info = appInfo(helper, 3, inherited);
+  EXPECT_TRUE(info["appName"].is_null()) << "an entry that is not installed: " << info.dump();
+
+  for (pid_t pid : {launched, inherited}) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace
