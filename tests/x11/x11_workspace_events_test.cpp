@@ -16,6 +16,7 @@ struct Step {
   pid_t active;               // 0: no active window
   double after = 0;           // seconds since the step before
   bool answeredNone = false;  // the frontmost query answered none before this step
+  bool known = true;          // the active process can be told as an application yet
 };
 
 struct ActivationCase {
@@ -33,14 +34,17 @@ TEST(X11WorkspaceEvents, ReturnsToTheSameProcessCountOnlyAfterARealAbsence) {
       {"absence that lasted, in steps", {{0}, {0, 0.3}, {first, 0.3}}, {0}},
       {"another process, however briefly", {{0}, {second, 0.05}, {0}, {second, 0.05}}, {1}},
       {"back and forth", {{second}, {first, 0.05}, {0}, {first, 0.7}}, {1, 0, 0}},
+      {"not yet known as an application", {{second, 0, false, false}, {second}}, {1}},
+      {"back, not yet known", {{0}, {first, 0.6, false, false}, {first, 0.01}}, {0}},
   };
   for (const ActivationCase& c : cases) {
     asio::io_context loop;
     double now = 100;
+    bool known = true;
     X11WorkspaceEvents events(
         loop,
-        [](pid_t pid) {
-          return RunningApplication{std::nullopt, "App", pid};
+        [&known](pid_t pid) {
+          return known ? std::optional(RunningApplication{std::nullopt, "App", pid}) : std::nullopt;
         },
         [&now] { return now; });
     std::vector<int> activated;
@@ -57,6 +61,7 @@ TEST(X11WorkspaceEvents, ReturnsToTheSameProcessCountOnlyAfterARealAbsence) {
     for (const Step& step : c.steps) {
       now += step.after;
       if (step.answeredNone) events.noFrontmostAnswered();
+      known = step.known;
       state.activePid = step.active;
       events.update(state);
     }

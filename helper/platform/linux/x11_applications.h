@@ -36,9 +36,6 @@ class X11Applications final : public Applications {
   // Called each time frontmostApplication answers that there is none.
   void onNoFrontmost(std::function<void()> callback) { noFrontmost_ = std::move(callback); }
 
-  // How many applications are remembered (those that exited may linger until a sweep).
-  std::size_t remembered() const { return known_.size(); }
-
  private:
   struct Known {
     RunningApplication identity;

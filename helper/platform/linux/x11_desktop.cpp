@@ -319,10 +319,13 @@ std::vector<std::string> Desktop::managedWindowClassesOf(pid_t pid) const {
       if (found != clients_.end() && found->second.pid == pid)
         classes.push_back(found->second.wmClass);
     }
-    return classes;
+    if (!classes.empty()) return classes;
   }
+  // Without a window manager every listed window counts; with one, a window it has
+  // just taken may be in the mirror before its client list names it.
   mirror_->forEachListed([&](const TopLevel& window) {
-    if (window.facts.pid == pid) classes.push_back(window.facts.wmClass);
+    if (window.facts.pid == pid && (window.managed || !haveWindowManager_))
+      classes.push_back(window.facts.wmClass);
   });
   std::reverse(classes.begin(), classes.end());  // bottom first: the longest there
   return classes;

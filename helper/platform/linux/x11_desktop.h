@@ -58,7 +58,8 @@ class Desktop {
   pid_t frontmostPid();
   // The WM_CLASS classes of the process's managed windows (empty texts for windows
   // without one), oldest first: in the window manager's client list, which is in
-  // mapping order; without one, bottom of the stack first. Empty when it owns none.
+  // mapping order; else (without one, or before it lists them) the listed windows,
+  // bottom of the stack first. Empty when it owns none.
   std::vector<std::string> managedWindowClassesOf(pid_t pid) const;
 
   // The monitors; `reread` asks the server now, else RandR events and the periodic

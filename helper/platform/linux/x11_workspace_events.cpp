@@ -85,14 +85,21 @@ void X11WorkspaceEvents::update(const DesktopState& state) {
     // manager's passage through none between two of its windows.
     bool absent =
         noneAnswered_ || (noneSince_ && now_() - *noneSince_ >= lastingNoActiveWindowSeconds);
-    noneSince_.reset();
-    noneAnswered_ = false;
-    if (state.activePid != lastActive_ || absent) {
+    if (state.activePid == lastActive_ && !absent) {
+      noneSince_.reset();
+      noneAnswered_ = false;
+    } else if (std::optional<RunningApplication> identity = identify_(state.activePid)) {
+      // Taken only once it is known as an application, so that a later update that
+      // knows it still reports it.
       lastActive_ = state.activePid;
-      if (std::optional<RunningApplication> identity = identify_(state.activePid)) {
-        if (!seen_.contains(state.activePid)) see(state.activePid, *identity);
-        post(WorkspaceEventKind::didActivateApplication, identity);
+      noneSince_.reset();
+      noneAnswered_ = false;
+      if (!seen_.contains(state.activePid)) {
+        // Active before the window manager's list names its window: it launched first.
+        post(WorkspaceEventKind::didLaunchApplication, identity);
+        see(state.activePid, *identity);
       }
+      post(WorkspaceEventKind::didActivateApplication, identity);
     }
   }
 
