@@ -120,7 +120,9 @@ TEST(X11Apps, TextsFromClassesAndProgramNamesAreValidUTF8) {
   }
   // Every line parsed (HelperLines fails the test on one that does not), and every line
   // about either client named it by the same text.
-  for (const auto& [pid, name] : names) {
+  for (const auto& named : names) {
+    const pid_t pid = named.first;
+    const std::string name = named.second;
     EXPECT_EQ(helper.count([&](const json& l) { return about(l, "appLaunched", pid); }), 1);
     EXPECT_EQ(helper.count([&](const json& l) { return about(l, "appTerminated", pid); }), 1);
     EXPECT_EQ(helper.count([&](const json& l) {
