@@ -222,7 +222,12 @@ void askAboutPids(HelperProcess& helper, int count, int& nextPid) {
 }
 
 TEST(X11Apps, AskingAboutManyPidsDoesNotGrowMemory) {
-  HelperProcess helper;
+  // Under AddressSanitizer freed memory would wait in quarantine and count as resident.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  HelperOptions options;
+  options.environment = {std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                         ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+  HelperProcess helper(options);
   ASSERT_TRUE(helper.readLine(10.0));  // hello
   TestClient client;
   for (int i = 0; i < 20; ++i)
