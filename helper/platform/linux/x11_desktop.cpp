@@ -303,10 +303,12 @@ pid_t Desktop::frontmostPid() {
   if (!connection_) return 0;
   if (!haveWindowManager_) return pidOfWindow(focusWindow_);
   // The window manager may go on naming a window that is gone, and X-Resource would
-  // answer for whichever client now holds that id: only a window the mirror holds as
-  // managed is active.
-  const TopLevel* active = mirror_->topLevelOf(activeWindow_);
-  if (active == nullptr || !active->managed) return 0;
+  // answer for whichever client now holds that id: only a window it lists as a client,
+  // or that the mirror holds as managed, is active.
+  if (!clientSet_.contains(activeWindow_)) {
+    const TopLevel* active = mirror_->topLevelOf(activeWindow_);
+    if (active == nullptr || !active->managed) return 0;
+  }
   return pidOfWindow(activeWindow_);
 }
 
