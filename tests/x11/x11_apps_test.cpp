@@ -38,6 +38,18 @@ json frontmost(HelperLines& helper, int id) {
   return helper.request(R"({"type":"frontmost","id":)" + std::to_string(id) + "}", "frontmost");
 }
 
+// The window manager focuses each window it maps a moment after mapping it, passing
+// through "no active window" each time: waits that out, reading what comes meanwhile.
+void letFocusSettle(HelperLines& helper) {
+  helper.waitFor([](const json&) { return false; }, 0.5);
+}
+
+// Whether the process has been announced as activated, by a line read already or to come.
+bool activated(HelperLines& helper, pid_t pid) {
+  auto match = [pid](const json& l) { return about(l, "appActivated", pid); };
+  return helper.count(match) > 0 || !helper.waitFor(match).is_null();
+}
+
 TEST(X11Apps, ADeadActiveWindowNamesNoApplication) {
   HelperLines helper;
   {
@@ -105,9 +117,9 @@ TEST(X11Apps, TextsFromClassesAndProgramNamesAreValidUTF8) {
     names = {{cafe.pid(), "Caf\u00E9"}, {sleeper.pid(), "sl\uFFFDep"}};
     cafe.map("c 100 100 300 200 class=Caf\xE9");
     sleeper.map("s 500 100 300 200 class=");
+    letFocusSettle(helper);
     ASSERT_EQ(cafe.command("activate c"), "ok");
-    ASSERT_FALSE(helper.waitFor([&](const json& l) { return about(l, "appActivated", cafe.pid()); })
-                     .is_null());
+    ASSERT_TRUE(activated(helper, cafe.pid()));
     EXPECT_EQ(appInfo(helper, 1, cafe.pid())["appName"], "Caf\u00E9");
     EXPECT_EQ(appInfo(helper, 2, sleeper.pid())["appName"], "sl\uFFFDep");
     EXPECT_EQ(frontmost(helper, 3)["appName"], "Caf\u00E9");
@@ -144,9 +156,9 @@ TEST(X11Apps, AnApplicationKeepsOneIdentityWhateverItsWindowsAreCalled) {
     for (int i = 0; i < 4; ++i)
       client.map("tool" + std::to_string(i) + " " + std::to_string(450 + 60 * i) +
                  " 100 200 150 class=Toplevel");
+    letFocusSettle(helper);
     ASSERT_EQ(client.command("activate tool2"), "ok");
-    ASSERT_FALSE(
-        helper.waitFor([&](const json& l) { return about(l, "appActivated", pid); }).is_null());
+    ASSERT_TRUE(activated(helper, pid));
     EXPECT_EQ(appInfo(helper, 1, pid)["appName"], "Appa");
     EXPECT_EQ(frontmost(helper, 2)["appName"], "Appa");
     client.kill();
