@@ -8,7 +8,7 @@
 //   for the end, aside);
 // - the quick reader of flat lines, where it reads a line, gives what the full one does.
 
-#include "helper/protocol/replace_invalid_utf8.h"
+#include "helper/text/replace_invalid_utf8.h"
 #include "helper/protocol/command.h"
 #include "helper/protocol/command_members.h"
 #include "helper/protocol/constants.h"

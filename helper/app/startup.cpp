@@ -3,7 +3,7 @@
 #include "helper/app/backend_table.h"
 
 #include "helper/apps/workspace_observer.h"
-#include "helper/protocol/replace_invalid_utf8.h"
+#include "helper/text/replace_invalid_utf8.h"
 #include "helper/platform/autorelease.h"
 #include "helper/protocol/arguments.h"
 #include "helper/protocol/constants.h"

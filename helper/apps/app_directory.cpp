@@ -12,14 +12,17 @@ AppDirectory::AppDirectory(platform::Applications& applications) : applications_
 const AppIdentity& AppDirectory::identity(std::int32_t pid) {
   if (auto it = cache_.find(pid); it != cache_.end()) return it->second;
 
-  AppIdentity identity;
-  if (auto application = applications_.runningApplication(pid)) {
-    identity.bundleId = std::move(application->bundleIdentifier);
-    identity.name = std::move(application->localizedName);
-    identity.bundleIdJSON.clear();
-    appendJSONString(identity.bundleId, identity.bundleIdJSON);
+  auto application = applications_.runningApplication(pid);
+  if (!application) {
+    static const AppIdentity noApplication;
+    return noApplication;
   }
-  // A pid without an application is cached too, so its windows cost one lookup.
+  AppIdentity identity;
+  identity.bundleId = std::move(application->bundleIdentifier);
+  identity.name = std::move(application->localizedName);
+  identity.bundleIdJSON.clear();
+  appendJSONString(identity.bundleId, identity.bundleIdJSON);
+  if (cache_.size() >= maximumEntries) cache_.clear();
   return cache_.emplace(pid, std::move(identity)).first->second;
 }
 

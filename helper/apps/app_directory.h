@@ -19,9 +19,9 @@ class AppDirectory {
  public:
   explicit AppDirectory(platform::Applications& applications);
 
-  // The identity from the cache, else from the platform (then cached, also when the pid
-  // has no application). The reference stays valid until that pid is invalidated or
-  // pruned.
+  // The identity from the cache, else from the platform. Only applications are cached:
+  // a pid without one is asked about again each time, so a stream of pids that are no
+  // applications costs no memory. The reference stays valid until the next call.
   const AppIdentity& identity(std::int32_t pid);
 
   // Forgets one pid, so its next lookup asks the platform again.
@@ -40,6 +40,11 @@ class AppDirectory {
     for (const auto& window : windows) owners.insert(window.pid);
     std::erase_if(cache_, [&](const auto& entry) { return !owners.contains(entry.first); });
   }
+
+  // The cache never holds more applications than this: an application that would go
+  // past it empties the cache first, and the next snapshot fills it again with the
+  // owners it names. No desktop runs that many applications at once.
+  static constexpr std::size_t maximumEntries = 1024;
 
   std::size_t size() const { return cache_.size(); }
   bool contains(std::int32_t pid) const { return cache_.contains(pid); }

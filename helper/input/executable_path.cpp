@@ -1,6 +1,6 @@
 #include "helper/input/executable_path.h"
 
-#include "helper/protocol/replace_invalid_utf8.h"
+#include "helper/text/replace_invalid_utf8.h"
 
 #include <algorithm>
 #include <array>

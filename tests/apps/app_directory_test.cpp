@@ -27,19 +27,34 @@ TEST(AppDirectory, AsksThePlatformOncePerPid) {
   EXPECT_EQ(platform.lookups, 2);
 }
 
-TEST(AppDirectory, CachesAPidWithoutApplication) {
+TEST(AppDirectory, KeepsNoPidWithoutApplication) {
   FakeApplications platform;
   AppDirectory apps(platform);
 
   EXPECT_EQ(apps.identity(7), (AppIdentity{std::nullopt, std::nullopt, "null"}));
   EXPECT_EQ(apps.identity(7).bundleIdJSON, "null");
-  EXPECT_EQ(platform.lookups, 1);
-
-  // A launch under that pid is seen once the entry is invalidated.
-  platform.add(7, "com.example.late", "Late");
-  apps.invalidate(7);
-  EXPECT_EQ(apps.identity(7).bundleIdJSON, "\"com.example.late\"");
   EXPECT_EQ(platform.lookups, 2);
+  EXPECT_EQ(apps.size(), 0u);
+
+  // A launch under that pid is seen at once.
+  platform.add(7, "com.example.late", "Late");
+  EXPECT_EQ(apps.identity(7).bundleIdJSON, "\"com.example.late\"");
+  EXPECT_EQ(platform.lookups, 3);
+}
+
+TEST(AppDirectory, StaysWithinItsCapWhateverIsLookedUp) {
+  FakeApplications platform;
+  AppDirectory apps(platform);
+  for (std::int32_t pid = 1; pid <= 200000; ++pid) (void)apps.identity(pid);
+  EXPECT_EQ(apps.size(), 0u) << "pids without an application";
+
+  const auto cap = static_cast<std::int32_t>(AppDirectory::maximumEntries);
+  for (std::int32_t pid = 1; pid <= 3 * cap; ++pid) platform.add(pid, "com.example.app", "App");
+  for (std::int32_t pid = 1; pid <= 3 * cap; ++pid) {
+    EXPECT_EQ(apps.identity(pid).name, "App");
+    ASSERT_LE(apps.size(), AppDirectory::maximumEntries);
+  }
+  EXPECT_TRUE(apps.contains(3 * cap)) << "the newest is kept";
 }
 
 TEST(AppDirectory, EncodesTheBundleIdOnce) {
@@ -84,9 +99,10 @@ TEST_P(AppDirectoryPrune, PrunesOnlyAboveTheLimitAndKeepsTheOwners) {
   FakeApplications platform;
   const auto windows = windowsOwnedBy(c.windows, 1);
 
+  for (int pid = 1; pid <= c.entriesPruned; ++pid) platform.add(pid, std::nullopt, "App");
   for (int entries : {c.entriesKept, c.entriesPruned}) {
     AppDirectory apps(platform);
-    // The window owners first, then pids that own no window.
+    // The window owners first, then applications that own no window.
     for (int pid = 1; pid <= entries; ++pid) apps.identity(pid);
     ASSERT_EQ(apps.size(), static_cast<std::size_t>(entries));
 
@@ -107,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, AppDirectoryPrune,
 TEST(AppDirectory, PruningKeepsOwnersThatWereCachedEvenAboveTheLimit) {
   FakeApplications platform;
   AppDirectory apps(platform);
+  for (int pid = 1; pid <= 70; ++pid) platform.add(pid, std::nullopt, "App");
   for (int pid = 1; pid <= 70; ++pid) apps.identity(pid);
 
   // Ten windows of pid 5 and one of a pid never looked up.

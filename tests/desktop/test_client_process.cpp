@@ -12,7 +12,7 @@
 
 namespace tovrin::testing {
 
-TestClient::TestClient() {
+TestClient::TestClient(const std::string& program) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
@@ -21,7 +21,7 @@ TestClient::TestClient() {
   if (pid_ == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    execl(TOVRIN_TEST_CLIENT_PATH, TOVRIN_TEST_CLIENT_PATH, static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);

@@ -9,7 +9,8 @@ namespace tovrin::testing {
 
 class TestClient {
  public:
-  TestClient();
+  // `program` is the test client's binary, or a copy of it under another name.
+  explicit TestClient(const std::string& program = TOVRIN_TEST_CLIENT_PATH);
   ~TestClient();  // kills the client if it still runs
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;

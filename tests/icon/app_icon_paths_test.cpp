@@ -2,7 +2,7 @@
 
 #include "helper/icon/app_icon.h"
 #include "helper/icon/file_paths.h"
-#include "helper/protocol/replace_invalid_utf8.h"
+#include "helper/text/replace_invalid_utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -146,6 +146,7 @@ TEST_F(PollerTest, TickWithoutAWindowListWritesNothing) {
 }
 
 TEST_F(PollerTest, TicksPruneTheIdentityCacheAndRequestsDoNot) {
+  for (pid_t pid = 1000; pid < 1070; ++pid) w.applications.add(pid, std::nullopt, "Tool");
   for (pid_t pid = 1000; pid < 1070; ++pid) (void)w.apps.identity(pid);
   w.windowSource.setWindows({MonitorWorld::window(editorPid, mainBounds)});
   w.poller.answerSnapshot(1);

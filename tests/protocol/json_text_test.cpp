@@ -1,6 +1,6 @@
 #include "helper/protocol/json_text.h"
 
-#include "helper/protocol/replace_invalid_utf8.h"
+#include "helper/text/replace_invalid_utf8.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "helper/protocol/replace_invalid_utf8.h"
+#include "helper/text/replace_invalid_utf8.h"
 
 #include <gtest/gtest.h>
 

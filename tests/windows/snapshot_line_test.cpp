@@ -51,6 +51,7 @@ TEST(SnapshotLine, WritesEveryWindowInListOrder) {
 TEST(SnapshotLine, AsksThePlatformOncePerOwner) {
   FakeApplications platform;
   platform.add(100, "com.example.editor", "Editor");
+  platform.add(5, std::nullopt, "Tool");
   AppDirectory apps(platform);
   std::vector<WindowEntry> windows;
   for (auto [wid, pid] : {std::pair{1, 100}, {2, 100}, {3, 5}, {4, 5}})

@@ -56,7 +56,7 @@ TEST_F(WorkspaceTest, NotificationsWithoutAnApplicationDoNothing) {
 }
 
 TEST_F(WorkspaceTest, LaunchForgetsTheCachedIdentityOfThePid) {
-  (void)w.apps.identity(600);  // cached as having no application
+  (void)w.apps.identity(600);  // no application yet
   w.applications.add(600, "com.example.New", "New");
   const Lines lines = deliver(Kind::didLaunchApplication, app(600));
   EXPECT_EQ(lines, Lines{appEventLine("appLaunched", app(600), w.clock.unixNow())});

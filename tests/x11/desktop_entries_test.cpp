@@ -42,6 +42,20 @@ TEST(DesktopEntries, IdsComeFromThePathBelowTheApplicationsFolder) {
   EXPECT_FALSE(desktopIdOfPath(".desktop", dirs));
 }
 
+TEST(DesktopEntries, NamesAndIdsAreValidUTF8WhateverTheBytes) {
+  auto entry =
+      parseDesktopEntry("[Desktop Entry]\nName=Caf\xE9\nName[de]=Gr\xC3\xBC\xC3\n", "x", "de");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->name, "Gr\u00FC\uFFFD");
+  entry = parseDesktopEntry("[Desktop Entry]\nName=Caf\xE9\n", "x", "");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->name, "Caf\uFFFD");
+  EXPECT_EQ(desktopIdOfPath("/usr/share/applications/sl\xFF"
+                            "ep.desktop",
+                            {}),
+            "sl\uFFFDep");
+}
+
 TEST(DesktopEntries, WindowClassesMatchStartupClassThenFileName) {
   auto dir =
       std::filesystem::temp_directory_path() / ("tovrin-entries-" + std::to_string(::getpid()));

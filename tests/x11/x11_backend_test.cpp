@@ -221,7 +221,7 @@ TEST_F(X11Backend, SpaceMapMarksTheMonitorAFullscreenWindowCoversAndDockIsThePan
   EXPECT_EQ(typeOf(right), 0);
 }
 
-TEST_F(X11Backend, ApplicationsAreRunningProcessesNamedByWindowClassOrProgram) {
+TEST_F(X11Backend, ApplicationsAreWindowOwnersNamedByWindowClass) {
   TestClient client;
   client.map("w 50 50 200 100 class=TovrinProbe");
   X11Applications applications(desktop, DesktopEntries({}, ""));
@@ -231,9 +231,7 @@ TEST_F(X11Backend, ApplicationsAreRunningProcessesNamedByWindowClassOrProgram) {
   EXPECT_EQ(app->processIdentifier, client.pid());
   EXPECT_EQ(app->localizedName, "TovrinProbe");
   EXPECT_FALSE(app->bundleIdentifier);
-  auto self = applications.runningApplication(::getpid());
-  ASSERT_TRUE(self);
-  EXPECT_EQ(self->localizedName, "x11_tests");
+  EXPECT_FALSE(applications.runningApplication(::getpid())) << "owns no window";
   ASSERT_EQ(client.command("activate w"), "ok");
   nextTurn();
   auto front = applications.frontmostApplication();

@@ -231,7 +231,9 @@ TEST(X11Helper, ActivationAndDesktopSwitchAreReportedWithTheirChecks) {
                    })
                    .is_null());
 
-  // Activating the fullscreen player: its event, then the check that follows it.
+  // Activating the fullscreen player: its event, then the check that follows it. The
+  // lines of the window manager's own activations on mapping are passed first.
+  helper.waitFor([](const json&) { return false; }, 0.5);
   ASSERT_EQ(player.command("activate game"), "ok");
   json activated =
       helper.waitFor([&](const json& l) { return field(l, "type") == "appActivated"; });

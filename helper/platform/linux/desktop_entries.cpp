@@ -1,6 +1,7 @@
 #include "helper/platform/linux/desktop_entries.h"
 
 #include "helper/platform/linux/small_files.h"
+#include "helper/text/replace_invalid_utf8.h"
 
 #include <sys/stat.h>
 
@@ -88,13 +89,13 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
     if (key == "Type" && value != "Application") return std::nullopt;
     if (key == "StartupWMClass") entry.startupWMClass = std::string(value);
     if (key == "Name" && bestRank > keys.size()) {
-      entry.name = std::string(value);
+      entry.name = replaceInvalidUTF8(value);
       bestRank = keys.size();
     } else if (key.starts_with("Name[") && key.ends_with("]")) {
       std::string_view tag = key.substr(5, key.size() - 6);
       for (std::size_t rank = 0; rank < keys.size() && rank < bestRank; ++rank) {
         if (keys[rank] == tag) {
-          entry.name = std::string(value);
+          entry.name = replaceInvalidUTF8(value);
           bestRank = rank;
           break;
         }
@@ -124,7 +125,7 @@ std::optional<std::string> desktopIdOfPath(std::string_view path,
   }
   relative.remove_suffix(suffix.size());
   if (relative.empty() || relative.find("..") != std::string_view::npos) return std::nullopt;
-  std::string id(relative);
+  std::string id = replaceInvalidUTF8(relative);
   std::replace(id.begin(), id.end(), '/', '-');
   return id;
 }

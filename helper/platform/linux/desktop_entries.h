@@ -11,6 +11,7 @@
 
 namespace tovrin::platform {
 
+// Texts are valid UTF-8: file names and entries are bytes, ill-formed ones repaired.
 struct DesktopEntry {
   std::string id;  // the file's path below its applications folder, '/' as '-', no ".desktop"
   std::optional<std::string> name;  // Name, in the user's language where the entry has it

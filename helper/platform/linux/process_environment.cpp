@@ -1,12 +1,14 @@
 #include "helper/platform/linux/process_environment.h"
 
 #include "helper/platform/linux/small_files.h"
+#include "helper/text/replace_invalid_utf8.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 
 namespace tovrin::platform {
 namespace {
@@ -28,15 +30,27 @@ std::optional<std::string> readProcFile(const std::string& path, std::size_t lim
 
 }  // namespace
 
-bool processRunning(pid_t pid) {
-  if (pid <= 0) return false;
+std::optional<std::uint64_t> processStartTime(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
   auto stat = readProcFile(procPath(pid, "stat"), 4096);
-  if (!stat) return false;
-  // "pid (comm) S ...": the state follows the last parenthesis (comm may hold any byte).
+  if (!stat) return std::nullopt;
+  // "pid (comm) S ppid ...": the fields follow the last parenthesis (comm may hold any
+  // byte); the state is the first of them, the start time the twentieth.
   std::size_t close = stat->rfind(')');
-  if (close == std::string::npos || close + 2 >= stat->size()) return false;
+  if (close == std::string::npos || close + 2 >= stat->size()) return std::nullopt;
   char state = (*stat)[close + 2];
-  return state != 'Z' && state != 'X';
+  if (state == 'Z' || state == 'X') return std::nullopt;
+  std::istringstream fields(stat->substr(close + 2));
+  std::string field;
+  for (int i = 0; i < 19 && fields >> field; ++i) {
+  }
+  std::uint64_t start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
+}
+
+bool processRunning(pid_t pid) {
+  return processStartTime(pid).has_value();
 }
 
 std::optional<std::string> processEnvironment(pid_t pid) {
@@ -69,12 +83,12 @@ std::string executableBaseName(pid_t pid) {
       path.resize(path.size() - deleted.size());
     std::size_t slash = path.rfind('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!base.empty()) return base;
+    if (!base.empty()) return replaceInvalidUTF8(base);
   }
   auto comm = readProcFile(procPath(pid, "comm"), 64);
   if (!comm) return {};
   while (!comm->empty() && comm->back() == '\n') comm->pop_back();
-  return *comm;
+  return replaceInvalidUTF8(*comm);
 }
 
 }  // namespace tovrin::platform

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace tovrin::platform {
 
 // True while the process exists and has not exited (a zombie has exited).
 bool processRunning(pid_t pid);
+// While it runs, when the process started (clock ticks after boot): a pid used again by
+// a later process has another start time.
+std::optional<std::uint64_t> processStartTime(pid_t pid);
 
 // The process's environment as NUL-separated "NAME=value" entries, as it was at exec;
 // nothing when it cannot be read (another user's process, or gone).
@@ -20,7 +24,8 @@ std::optional<std::string> processEnvironment(pid_t pid);
 std::optional<std::string> environmentValue(std::string_view environment, std::string_view name);
 
 // The base name of the process's program; its command name when the program's path
-// cannot be read; empty when neither can.
+// cannot be read; empty when neither can. File names are bytes: the name is made valid
+// UTF-8.
 std::string executableBaseName(pid_t pid);
 
 }  // namespace tovrin::platform

@@ -8,6 +8,10 @@ namespace tovrin::platform::x11 {
 namespace {
 
 constexpr std::size_t maxIdentifierBytes = 255;
+// Exited applications are swept out once this many are remembered, then at twice what
+// is left; beyond the cap no more are remembered (their identity is decided afresh).
+constexpr std::size_t firstSweepAbove = 64;  // the initial sweepAbove_
+constexpr std::size_t maxRememberedApplications = 4096;
 
 // An application id as Flatpak names them: letters, digits, '.', '_' and '-'.
 bool plausibleIdentifier(std::string_view id) {
@@ -18,54 +22,102 @@ bool plausibleIdentifier(std::string_view id) {
          });
 }
 
-// The desktop-entry id the process was started from, as its launcher recorded it.
-std::optional<std::string> launchedFrom(pid_t pid, const std::vector<std::string>& directories) {
+struct LaunchedFrom {
+  std::optional<std::string> ownEntry;  // recorded by its launcher for this very process
+  std::optional<std::string> flatpak;   // shared by every process of the sandbox
+};
+
+LaunchedFrom launchedFrom(pid_t pid, const std::vector<std::string>& directories) {
+  LaunchedFrom launched;
   std::optional<std::string> environment = processEnvironment(pid);
-  if (!environment) return std::nullopt;
+  if (!environment) return launched;
   auto file = environmentValue(*environment, "GIO_LAUNCHED_DESKTOP_FILE");
   auto filePid = environmentValue(*environment, "GIO_LAUNCHED_DESKTOP_FILE_PID");
   // Inherited by the launched process's own children, which are other programs.
   if (file && filePid && *filePid == std::to_string(pid)) {
     // Only the id is taken from the path; the entry itself is looked up among the
     // installed ones, never read from where the environment points.
-    if (auto id = desktopIdOfPath(*file, directories); id && plausibleIdentifier(*id)) return id;
+    if (auto id = desktopIdOfPath(*file, directories); id && plausibleIdentifier(*id))
+      launched.ownEntry = id;
   }
   if (auto flatpak = environmentValue(*environment, "FLATPAK_ID");
       flatpak && plausibleIdentifier(*flatpak)) {
-    return flatpak;
+    launched.flatpak = flatpak;
   }
-  return std::nullopt;
+  return launched;
 }
 
 }  // namespace
 
 std::optional<RunningApplication> X11Applications::runningApplication(pid_t pid) {
-  if (!processRunning(pid)) return std::nullopt;
+  std::optional<std::uint64_t> startTime = processStartTime(pid);
+  if (!startTime) {
+    known_.erase(pid);
+    return std::nullopt;
+  }
+  if (auto found = known_.find(pid); found != known_.end()) {
+    if (found->second.startTime == *startTime) return found->second.identity;
+    known_.erase(found);  // the pid of an application that exited, used again
+  }
+
+  std::vector<std::string> classes = desktop_.managedWindowClassesOf(pid);
+  LaunchedFrom launched = launchedFrom(pid, entries_.directories());
+  bool launchedAsEntry = launched.ownEntry && entries_.byId(*launched.ownEntry) != nullptr;
+  if (classes.empty() && !launchedAsEntry) return std::nullopt;  // not an application
+
+  RunningApplication identity =
+      decide(pid, classes, launched.ownEntry ? launched.ownEntry : launched.flatpak);
+  remember(pid, *startTime, identity);
+  return identity;
+}
+
+RunningApplication X11Applications::decide(pid_t pid, const std::vector<std::string>& classes,
+                                           std::optional<std::string> launchedId) {
   RunningApplication application;
   application.processIdentifier = pid;
   const DesktopEntry* entry = nullptr;
-  application.bundleIdentifier = launchedFrom(pid, entries_.directories());
-  std::string windowClass = desktop_.windowClassOf(pid);
-  if (application.bundleIdentifier) {
-    entry = entries_.byId(*application.bundleIdentifier);
-  } else if ((entry = entries_.byWindowClass(windowClass)) != nullptr) {
-    application.bundleIdentifier = entry->id;
+  if (launchedId) {
+    entry = entries_.byId(*launchedId);
+    application.bundleIdentifier = std::move(launchedId);
+  } else {
+    for (const std::string& wmClass : classes) {
+      if ((entry = entries_.byWindowClass(wmClass)) != nullptr) {
+        application.bundleIdentifier = entry->id;
+        break;
+      }
+    }
   }
+  auto named = std::find_if(classes.begin(), classes.end(),
+                            [](const std::string& wmClass) { return !wmClass.empty(); });
   if (entry != nullptr && entry->name) {
     application.localizedName = entry->name;
-  } else if (!windowClass.empty()) {
-    application.localizedName = windowClass;
+  } else if (named != classes.end()) {
+    application.localizedName = *named;
   } else if (std::string program = executableBaseName(pid); !program.empty()) {
     application.localizedName = program;
   }
   return application;
 }
 
+void X11Applications::remember(pid_t pid, std::uint64_t startTime,
+                               const RunningApplication& identity) {
+  if (known_.size() >= sweepAbove_) {
+    std::erase_if(known_, [](const auto& entry) {
+      return processStartTime(entry.first) != entry.second.startTime;
+    });
+    sweepAbove_ = std::max(firstSweepAbove, 2 * known_.size());
+  }
+  if (known_.size() >= maxRememberedApplications) return;
+  known_[pid] = Known{identity, startTime};
+}
+
 std::optional<RunningApplication> X11Applications::frontmostApplication() {
-  if (!desktop_.synchronise()) return std::nullopt;
-  pid_t pid = desktop_.frontmostPid();
-  if (pid <= 0) return std::nullopt;
-  return runningApplication(pid);
+  std::optional<RunningApplication> application;
+  if (desktop_.synchronise()) {
+    if (pid_t pid = desktop_.frontmostPid(); pid > 0) application = runningApplication(pid);
+  }
+  if (!application && noFrontmost_) noFrontmost_();
+  return application;
 }
 
 }  // namespace tovrin::platform::x11

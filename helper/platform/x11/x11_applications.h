@@ -1,14 +1,27 @@
 #pragma once
-// Running applications on the X desktop. A pid is a running application while its
-// process exists. Its bundle identifier is the desktop-entry id it was launched from
-// (GIO_LAUNCHED_DESKTOP_FILE, trusted only when GIO_LAUNCHED_DESKTOP_FILE_PID is the
-// pid itself; FLATPAK_ID), else the installed entry matching the WM_CLASS class of its
-// windows, else absent. Its name is that entry's Name, else the class, else the base
-// name of its program. The frontmost one owns the active window.
+// Running applications on the X desktop.
+//
+// An application is a process that owns or has owned a managed window, or one whose own
+// launch environment names an installed desktop entry (GIO_LAUNCHED_DESKTOP_FILE, with
+// GIO_LAUNCHED_DESKTOP_FILE_PID the pid itself). Any other process is none.
+//
+// Its identity is decided once, when it is first seen as an application, and kept until
+// it exits, whatever windows it maps later:
+// - the bundle identifier is the desktop-entry id it was launched from (as above, or
+//   FLATPAK_ID); else the id of the installed entry that the WM_CLASS class of its
+//   oldest managed window matches, else of the next window's class that matches one;
+//   else absent. An entry's match wins over a bare class;
+// - the name is that entry's Name; else the class of its oldest managed window that has
+//   one; else the base name of its program.
+// The frontmost one owns the active window.
 
 #include "helper/platform/applications.h"
 #include "helper/platform/linux/desktop_entries.h"
 #include "helper/platform/x11/x11_desktop.h"
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 
 namespace tovrin::platform::x11 {
 
@@ -20,9 +33,24 @@ class X11Applications final : public Applications {
   std::optional<RunningApplication> runningApplication(pid_t pid) override;
   std::optional<RunningApplication> frontmostApplication() override;
 
+  // Called each time frontmostApplication answers that there is none.
+  void onNoFrontmost(std::function<void()> callback) { noFrontmost_ = std::move(callback); }
+
  private:
+  struct Known {
+    RunningApplication identity;
+    std::uint64_t startTime = 0;  // tells a later process under the same pid apart
+  };
+
+  RunningApplication decide(pid_t pid, const std::vector<std::string>& classes,
+                            std::optional<std::string> launchedId);
+  void remember(pid_t pid, std::uint64_t startTime, const RunningApplication& identity);
+
   Desktop& desktop_;
   DesktopEntries entries_;
+  std::unordered_map<pid_t, Known> known_;
+  std::size_t sweepAbove_ = 64;  // remembered applications that start a sweep of the exited
+  std::function<void()> noFrontmost_;
 };
 
 }  // namespace tovrin::platform::x11

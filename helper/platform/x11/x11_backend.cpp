@@ -22,6 +22,7 @@ void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::str
   auto workspace = std::make_unique<x11::X11WorkspaceEvents>(
       mainLoop, [identify](pid_t pid) { return identify->runningApplication(pid); });
   auto* events = workspace.get();
+  applications->onNoFrontmost([events] { events->noFrontmostAnswered(); });
   desktop->onUpdate([events](const x11::DesktopState& state) { events->update(state); });
   desktop->start();
 

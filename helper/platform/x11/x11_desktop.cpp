@@ -115,6 +115,7 @@ void Desktop::setUp(std::unique_ptr<Connection> connection) {
   clients_.clear();
   clientSet_.clear();
   unresolvedClients_ = 0;
+  clientOrder_.clear();
   initialUpdate_ = true;
   monitorsDirty_ = true;
 
@@ -139,6 +140,7 @@ void Desktop::disconnect() {
   clients_.clear();
   clientSet_.clear();
   unresolvedClients_ = 0;
+  clientOrder_.clear();
   activeWindow_ = focusWindow_ = XCB_WINDOW_NONE;
   currentDesktop_.reset();
   monitors_.clear();
@@ -313,6 +315,7 @@ void Desktop::refreshRoot() {
     unresolvedClients_ = 0;
     for (const auto& [window, entry] : clients_) unresolvedClients_ += entry.resolved ? 0 : 1;
     clientSet_ = std::move(now);
+    clientOrder_.assign(windows.begin(), windows.end());
   }
   changed_ = true;
 }
@@ -346,19 +349,36 @@ pid_t Desktop::pidOfWindow(xcb_window_t window) {
 
 pid_t Desktop::frontmostPid() {
   if (!connection_) return 0;
-  return pidOfWindow(haveWindowManager_ ? activeWindow_ : focusWindow_);
+  if (!haveWindowManager_) return pidOfWindow(focusWindow_);
+  // The window manager may go on naming a window that is gone, and X-Resource would
+  // answer for whichever client now holds that id: only a window it lists as a client,
+  // or that the mirror holds as managed, is active.
+  if (!clientSet_.contains(activeWindow_)) {
+    const TopLevel* active = mirror_->topLevelOf(activeWindow_);
+    if (active == nullptr || !active->managed()) return 0;
+  }
+  return pidOfWindow(activeWindow_);
 }
 
-std::string Desktop::windowClassOf(pid_t pid) const {
-  if (!connection_ || pid <= 0) return {};
-  for (const auto& [window, entry] : clients_) {
-    if (entry.pid == pid && !entry.wmClass.empty()) return entry.wmClass;
+std::vector<std::string> Desktop::managedWindowClassesOf(pid_t pid) const {
+  std::vector<std::string> classes;
+  if (!connection_ || pid <= 0) return classes;
+  if (haveWindowManager_) {
+    for (xcb_window_t window : clientOrder_) {
+      auto found = clients_.find(window);
+      if (found != clients_.end() && found->second.pid == pid)
+        classes.push_back(found->second.wmClass);
+    }
+    if (!classes.empty()) return classes;
   }
-  std::string found;
+  // Without a window manager every listed window counts; with one, a window it has
+  // just taken may be in the mirror before its client list names it.
   mirror_->forEachListed([&](const TopLevel& window) {
-    if (found.empty() && window.facts.pid == pid) found = window.facts.wmClass;
+    if (window.facts.pid == pid && (window.managed() || !haveWindowManager_))
+      classes.push_back(window.facts.wmClass);
   });
-  return found;
+  std::reverse(classes.begin(), classes.end());  // bottom first: the longest there
+  return classes;
 }
 
 void Desktop::publish() {

@@ -60,8 +60,11 @@ class Desktop {
   std::optional<std::uint32_t> currentDesktop() const { return currentDesktop_; }
   // Owner of the active window (the focused one without a window manager); 0 for none.
   pid_t frontmostPid();
-  // The WM_CLASS class of some window of the process; empty when it has none.
-  std::string windowClassOf(pid_t pid) const;
+  // The WM_CLASS classes of the process's managed windows (empty texts for windows
+  // without one), oldest first: in the window manager's client list, which is in
+  // mapping order; else (without one, or before it lists them) the listed windows,
+  // bottom of the stack first. Empty when it owns none.
+  std::vector<std::string> managedWindowClassesOf(pid_t pid) const;
 
   // The monitors; `reread` asks the server now, else RandR events and the periodic
   // check decide when. Empty without a connection.
@@ -123,6 +126,7 @@ class Desktop {
   std::unordered_map<xcb_window_t, ClientEntry> clients_;  // _NET_CLIENT_LIST
   std::unordered_set<xcb_window_t> clientSet_;
   std::size_t unresolvedClients_ = 0;
+  std::vector<xcb_window_t> clientOrder_;  // _NET_CLIENT_LIST as listed: mapping order
   bool initialUpdate_ = true;
   bool syncedThisTurn_ = false;
   bool changed_ = false;  // something an update observer may care about

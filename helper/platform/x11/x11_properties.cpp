@@ -1,5 +1,7 @@
 #include "helper/platform/x11/x11_properties.h"
 
+#include "helper/text/replace_invalid_utf8.h"
+
 #include <cstring>
 
 namespace tovrin::platform::x11 {
@@ -31,7 +33,24 @@ std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t co
   const char* classStart = instanceEnd + 1;
   const char* classEnd = static_cast<const char*>(
       std::memchr(classStart, '\0', static_cast<std::size_t>(end - classStart)));
-  return std::string(classStart, classEnd != nullptr ? classEnd : end);
+  std::string_view bytes(
+      classStart, static_cast<std::size_t>((classEnd != nullptr ? classEnd : end) - classStart));
+  return reply->type == XCB_ATOM_STRING ? latin1ToUTF8(bytes) : replaceInvalidUTF8(bytes);
+}
+
+std::string latin1ToUTF8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char byte : bytes) {
+    auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      text += byte;
+    } else {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
 }
 
 }  // namespace tovrin::platform::x11

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovrin::platform::x11 {
@@ -21,7 +22,12 @@ inline std::vector<xcb_atom_t> atomListProperty(xcb_connection_t* connection,
                                                 xcb_get_property_cookie_t cookie) {
   return listProperty(connection, cookie);
 }
-// The class part of WM_CLASS ("instance\0class\0"); empty when absent.
+// The class part of WM_CLASS ("instance\0class\0") as UTF-8; empty when absent. A
+// STRING property is Latin-1 by X convention; any other type has its ill-formed UTF-8
+// replaced.
 std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
+
+// Latin-1 (ISO 8859-1) bytes, each of which is the code point of the same value, as UTF-8.
+std::string latin1ToUTF8(std::string_view bytes);
 
 }  // namespace tovrin::platform::x11

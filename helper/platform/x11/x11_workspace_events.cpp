@@ -2,13 +2,19 @@
 
 #include <asio/post.hpp>
 
+#include <chrono>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tovrin::platform::x11 {
 
-X11WorkspaceEvents::X11WorkspaceEvents(asio::io_context& mainLoop, Identify identify)
-    : mainLoop_(mainLoop), identify_(std::move(identify)) {}
+X11WorkspaceEvents::X11WorkspaceEvents(asio::io_context& mainLoop, Identify identify, Now now)
+    : mainLoop_(mainLoop), identify_(std::move(identify)), now_(std::move(now)) {}
+
+double X11WorkspaceEvents::steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 X11WorkspaceEvents::~X11WorkspaceEvents() {
   *alive_ = false;
@@ -69,12 +75,30 @@ void X11WorkspaceEvents::update(const DesktopState& state) {
 
   if (state.initial) {
     lastActive_ = state.activePid;
-  } else if (state.activePid > 0 && state.activePid != lastActive_) {
-    // The window manager passes through "no active window" between two; only a
-    // different process counts.
-    lastActive_ = state.activePid;
-    if (std::optional<RunningApplication> identity = identify_(state.activePid)) {
-      if (!seen_.contains(state.activePid)) see(state.activePid, *identity);
+    noneSince_.reset();
+    if (state.activePid <= 0) noneSince_ = now_();
+    noneAnswered_ = false;
+  } else if (state.activePid <= 0) {
+    if (!noneSince_) noneSince_ = now_();
+  } else {
+    // Back to the same process counts only after a real absence, not the window
+    // manager's passage through none between two of its windows.
+    bool absent =
+        noneAnswered_ || (noneSince_ && now_() - *noneSince_ >= lastingNoActiveWindowSeconds);
+    if (state.activePid == lastActive_ && !absent) {
+      noneSince_.reset();
+      noneAnswered_ = false;
+    } else if (std::optional<RunningApplication> identity = identify_(state.activePid)) {
+      // Taken only once it is known as an application, so that a later update that
+      // knows it still reports it.
+      lastActive_ = state.activePid;
+      noneSince_.reset();
+      noneAnswered_ = false;
+      if (!seen_.contains(state.activePid)) {
+        // Active before the window manager's list names its window: it launched first.
+        post(WorkspaceEventKind::didLaunchApplication, identity);
+        see(state.activePid, *identity);
+      }
       post(WorkspaceEventKind::didActivateApplication, identity);
     }
   }
