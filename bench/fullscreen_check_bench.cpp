@@ -8,9 +8,9 @@
 #include "helper/fullscreen/capture_monitor.h"
 #include "helper/fullscreen/dock_frame_cache.h"
 #include "helper/fullscreen/fullscreen_monitor.h"
+#include "helper/fullscreen/poller_hooks.h"
 #include "helper/fullscreen/sky_light.h"
 #include "helper/windows/display_cache.h"
-#include "helper/fullscreen/poller_hooks.h"
 #include "helper/windows/poller.h"
 #include "helper/windows/snapshot_line.h"
 #include "tests/fakes/fake_applications.h"
@@ -133,8 +133,8 @@ struct World {
   CaptureMonitor capture{out, skyLight};
   FullscreenMonitor monitor{
       {out, settings, queue, frontmost, displayCache, skyLight, displays, windowSource, capture}};
-  Poller poller{fullscreenPollerServices(out, clock, queue, windowSource, apps, dockFrame,
-                                         skyLight, monitor)};
+  Poller poller{fullscreenPollerServices(out, clock, queue, windowSource, apps, dockFrame, skyLight,
+                                         monitor)};
 
   // Platform calls other than the space list and the screen-watcher sample.
   long otherPlatformCalls() const {

@@ -8,7 +8,6 @@
 //   for the end, aside);
 // - the quick reader of flat lines, where it reads a line, gives what the full one does.
 
-#include "helper/text/replace_invalid_utf8.h"
 #include "helper/protocol/command.h"
 #include "helper/protocol/command_members.h"
 #include "helper/protocol/constants.h"
@@ -17,6 +16,7 @@
 #include "helper/protocol/overflowing_numbers.h"
 #include "helper/protocol/parser.h"
 #include "helper/protocol/pong_line.h"
+#include "helper/text/replace_invalid_utf8.h"
 
 #include <cstdint>
 #include <cstdio>

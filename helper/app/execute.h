@@ -1,8 +1,8 @@
 #pragma once
 // Dispatch: where and in which order each command's work runs.
 
-#include "helper/protocol/command.h"
 #include "helper/app/instances.h"
+#include "helper/protocol/command.h"
 #include "helper/protocol/pong_line.h"
 
 #include <string>

@@ -1,3 +1,5 @@
 #include "helper/app/startup.h"
 
-int main(int argc, char** argv) { return tovrin::runHelper(argc, argv); }
+int main(int argc, char** argv) {
+  return tovrin::runHelper(argc, argv);
+}

@@ -2,23 +2,23 @@
 
 #include "helper/app/backend_table.h"
 
+#include "helper/app/execute.h"
+#include "helper/app/wiring.h"
 #include "helper/apps/workspace_observer.h"
-#include "helper/text/replace_invalid_utf8.h"
 #include "helper/platform/autorelease.h"
 #include "helper/protocol/arguments.h"
 #include "helper/protocol/constants.h"
-#include "helper/app/execute.h"
 #include "helper/protocol/hello.h"
 #include "helper/protocol/line_writer.h"
 #include "helper/protocol/parser.h"
 #include "helper/protocol/stdin_reader.h"
-#include "helper/app/wiring.h"
+#include "helper/text/replace_invalid_utf8.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace tovrin {
@@ -63,7 +63,8 @@ void handleLine(std::string_view line, Instances& instances) {
 int runHelper(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
-  const ParsedArguments launchOptions = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  const ParsedArguments launchOptions =
+      parseArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (launchOptions.printVersion) {
     std::printf("tovrin-helper protocol %lld\n", static_cast<long long>(protocolVersion));
     std::exit(0);
@@ -77,9 +78,8 @@ int runHelper(int argc, char** argv) {
 
   const char* requested = std::getenv("TOVRIN_BACKEND");
   std::string backendDiagnostic;
-  auto* backend = new platform::Backend(
-      makeBackend(settings->resyncInterval, replaceInvalidUTF8(requested ? requested : ""),
-                  backendDiagnostic));
+  auto* backend = new platform::Backend(makeBackend(
+      settings->resyncInterval, replaceInvalidUTF8(requested ? requested : ""), backendDiagnostic));
   if (!backendDiagnostic.empty()) logDiagnostic(backendDiagnostic);
   Instances& instances = wireInstances(*settings, *output, *backend);
 

@@ -1,8 +1,8 @@
 #pragma once
 // The one place where the process-wide instances are created and joined together.
 
-#include "helper/platform/backend.h"
 #include "helper/app/instances.h"
+#include "helper/platform/backend.h"
 
 namespace tovrin {
 

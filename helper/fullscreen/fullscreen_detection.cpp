@@ -70,7 +70,8 @@ void fullscreenSpaceDisplayIds(std::span<const DisplayEntry> displays, const Spa
                                const UUIDLookup& uuidOf, std::vector<std::uint32_t>& into) {
   into.clear();
   const auto main = spaceTypes.find(platform::mainDisplayIdentifier);
-  const bool mainIsFullscreen = main != spaceTypes.end() && main->second == platform::fullscreenSpaceType;
+  const bool mainIsFullscreen =
+      main != spaceTypes.end() && main->second == platform::fullscreenSpaceType;
   for (const DisplayEntry& display : displays) {
     bool fullscreen = mainIsFullscreen;
     if (std::optional<std::string_view> uuid = uuidOf(display.id)) {

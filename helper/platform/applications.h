@@ -1,9 +1,9 @@
 #pragma once
 // Running applications: who owns a process, and which application is frontmost.
 
+#include <sys/types.h>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace tovrin::platform {
 

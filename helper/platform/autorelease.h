@@ -7,7 +7,7 @@ namespace tovrin::platform {
 
 class AutoreleaseScope {
  public:
-  AutoreleaseScope() {}   // user-provided: a scope is never an "unused variable"
+  AutoreleaseScope() {}  // user-provided: a scope is never an "unused variable"
   ~AutoreleaseScope() {}
   AutoreleaseScope(const AutoreleaseScope&) = delete;
   AutoreleaseScope& operator=(const AutoreleaseScope&) = delete;

@@ -57,7 +57,8 @@ class Dispatch {
   // Serves the main queue on the calling thread for the life of the process.
   virtual void runMain() = 0;
 
-  virtual std::unique_ptr<Queue> makeSerialQueue(const std::string& label, QualityOfService qos) = 0;
+  virtual std::unique_ptr<Queue> makeSerialQueue(const std::string& label,
+                                                 QualityOfService qos) = 0;
   virtual std::unique_ptr<Queue> makeConcurrentQueue(const std::string& label,
                                                      QualityOfService qos) = 0;
 };

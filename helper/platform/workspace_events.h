@@ -9,8 +9,12 @@
 
 namespace tovrin::platform {
 
-enum class WorkspaceEventKind { didLaunchApplication, didActivateApplication,
-                                didTerminateApplication, activeSpaceDidChange };
+enum class WorkspaceEventKind {
+  didLaunchApplication,
+  didActivateApplication,
+  didTerminateApplication,
+  activeSpaceDidChange
+};
 
 // The application the notification is about; nothing when the notification carries
 // none (always nothing for space changes).

@@ -41,12 +41,23 @@ inline bool plainWord(std::uint64_t word) {
 
 void appendEscaped(unsigned char c, std::string& out) {
   switch (c) {
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    default: break;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    default:
+      break;
   }
   static constexpr char hex[] = "0123456789abcdef";
   const char escaped[] = {'\\', 'u', '0', '0', c < 16 ? '0' : '1', hex[c & 0xf]};

@@ -22,7 +22,7 @@ class LineSplitter {
 
   std::function<void(std::string_view)> deliver_;
   std::function<void()> overflow_;
-  std::string pending_;     // start of a line whose newline has not arrived yet
+  std::string pending_;      // start of a line whose newline has not arrived yet
   bool discarding_ = false;  // skipping the rest of an over-long line
 };
 

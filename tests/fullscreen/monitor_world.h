@@ -7,10 +7,10 @@
 #include "helper/fullscreen/capture_monitor.h"
 #include "helper/fullscreen/dock_frame_cache.h"
 #include "helper/fullscreen/fullscreen_monitor.h"
+#include "helper/fullscreen/poller_hooks.h"
 #include "helper/fullscreen/sky_light.h"
 #include "helper/protocol/settings.h"
 #include "helper/windows/display_cache.h"
-#include "helper/fullscreen/poller_hooks.h"
 #include "helper/windows/poller.h"
 #include "tests/fakes/fake_applications.h"
 #include "tests/fakes/fake_display_source.h"
@@ -69,8 +69,8 @@ struct MonitorWorld {
   std::unique_ptr<FullscreenMonitor> fullscreen = std::make_unique<FullscreenMonitor>(
       FullscreenMonitorServices{out, settings, dispatch.main(), frontmost, displayCache, skyLight,
                                 displaySource, windowSource, capture});
-  Poller poller{fullscreenPollerServices(out, clock, dispatch.main(), windowSource, apps,
-                                         dockFrame, skyLight, *fullscreen)};
+  Poller poller{fullscreenPollerServices(out, clock, dispatch.main(), windowSource, apps, dockFrame,
+                                         skyLight, *fullscreen)};
 };
 
 }  // namespace tovrin::testing

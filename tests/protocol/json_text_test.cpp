@@ -42,15 +42,15 @@ TEST(JSONString, EscapesOnlyWhatTheRulesSay) {
 TEST(JSONString, WritesEachIllFormedSequenceAsOneReplacementCharacter) {
   const std::string fffd = "\xEF\xBF\xBD";
   const StringCase cases[] = {
-      {"a\x80z", "\"a" + fffd + "z\""},                    // lone continuation
-      {"ab\xE2\x82", "\"ab" + fffd + "\""},                 // truncated at the end
-      {"\xE2\x82\"x", "\"" + fffd + "\\\"x\""},             // truncated before a quote
-      {"\xF0\x9F\x98\n", "\"" + fffd + "\\n\""},             // truncated before a control
-      {"\xC0\xAF", "\"" + fffd + fffd + "\""},               // overlong "/"
-      {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},     // surrogate
+      {"a\x80z", "\"a" + fffd + "z\""},                               // lone continuation
+      {"ab\xE2\x82", "\"ab" + fffd + "\""},                           // truncated at the end
+      {"\xE2\x82\"x", "\"" + fffd + "\\\"x\""},                       // truncated before a quote
+      {"\xF0\x9F\x98\n", "\"" + fffd + "\\n\""},                      // truncated before a control
+      {"\xC0\xAF", "\"" + fffd + fffd + "\""},                        // overlong "/"
+      {"\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},             // surrogate
       {"\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},  // past U+10FFFF
       {"\xFF", "\"" + fffd + "\""},
-      {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},          // U+10FFFF itself is kept
+      {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},  // U+10FFFF itself is kept
       // Inside and at the edges of the eight-byte runs that are copied whole.
       {"abcdefgh\xFFijklmnop\xC3\xA9", "\"abcdefgh" + fffd + "ijklmnop\xC3\xA9\""},
       {"abcdefg\xC3\xA9hijklmn\"", "\"abcdefg\xC3\xA9hijklmn\\\"\""},
@@ -66,7 +66,7 @@ TEST(JSONString, ArbitraryBytesComeOutAsTheirRepairedTextEscaped) {
   // Whatever the bytes, the text is the one the helper's UTF-8 repair gives, escaped, and
   // reads back as a JSON string. Short strings of bytes biased to the interesting ones.
   std::mt19937 random(20261221);
-  const unsigned char pool[] = {'a', 'z', '"', '\\', '\n', 0x01, 0x1f, 0x7f, 0x80, 0xBF,
+  const unsigned char pool[] = {'a',  'z',  '"',  '\\', '\n', 0x01, 0x1f, 0x7f, 0x80, 0xBF,
                                 0xC2, 0xC0, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
   for (int round = 0; round < 20000; ++round) {
     std::string bytes(random() % 24, '\0');

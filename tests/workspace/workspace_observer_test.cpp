@@ -13,8 +13,8 @@ using Lines = std::vector<std::string>;
 class WorkspaceTest : public ::testing::Test {
  protected:
   WorkspaceTest() {
-    observeWorkspace(events, {w.out, w.clock, w.apps, w.frontmost,
-                              [this] { w.fullscreen->checkSoon(); }});
+    observeWorkspace(events,
+                     {w.out, w.clock, w.apps, w.frontmost, [this] { w.fullscreen->checkSoon(); }});
     // As at start-up: the first fresh check has run.
     w.fullscreen->check(nullptr, true);
     w.out.take();

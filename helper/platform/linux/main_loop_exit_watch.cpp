@@ -17,15 +17,15 @@ bool MainLoopExitWatch::watch(pid_t pid, std::function<void()> onExit) {
   if (auto old = waits_.find(pid); old != waits_.end()) old->second->cancel();
   waits_[pid] = wait;
   // A pidfd turns readable when the process exits.
-  wait->async_wait(asio::posix::stream_descriptor::wait_read,
-                   [this, alive = alive_, pid, wait,
-                    onExit = std::move(onExit)](const std::error_code& error) {
-                     if (!*alive || error) return;
-                     auto found = waits_.find(pid);
-                     if (found == waits_.end() || found->second != wait) return;
-                     waits_.erase(found);  // closes the pidfd
-                     onExit();
-                   });
+  wait->async_wait(
+      asio::posix::stream_descriptor::wait_read,
+      [this, alive = alive_, pid, wait, onExit = std::move(onExit)](const std::error_code& error) {
+        if (!*alive || error) return;
+        auto found = waits_.find(pid);
+        if (found == waits_.end() || found->second != wait) return;
+        waits_.erase(found);  // closes the pidfd
+        onExit();
+      });
   return true;
 }
 

@@ -4,8 +4,8 @@
 // the raw input events are selected: the helper listens to the server only while some
 // activity is live, and an idle helper is never woken by typing.
 
-#include "helper/platform/x11/x11_input_counters.h"
 #include "helper/platform/process_activity.h"
+#include "helper/platform/x11/x11_input_counters.h"
 
 #include <memory>
 #include <mutex>

@@ -106,7 +106,7 @@ class RawInputCounters {
   std::uint8_t inputOpcode_ = 0;
   std::uint8_t keyboardFirstEvent_ = 0;  // 0 without XKB
   ModifierKeys modifierKeys_;
-  bool listening_ = false;               // asked for; selected whenever there is a connection
+  bool listening_ = false;  // asked for; selected whenever there is a connection
   // State events older than the last modifier request say less than its answer.
   unsigned int modifierSequence_ = 0;
 

@@ -5,8 +5,8 @@
 // else 0. The Dock rectangle is the frame of the
 // frontmost viewable dock window (a panel). Screen capture has no X signal: never.
 
-#include "helper/platform/x11/x11_desktop.h"
 #include "helper/platform/window_server.h"
+#include "helper/platform/x11/x11_desktop.h"
 
 namespace tovrin::platform::x11 {
 

@@ -3,8 +3,8 @@
 // brings the mirror up to date. Window number: the client window; owner: the client's
 // pid; frame: the top-level (frame) window with its borders, in root coordinates.
 
-#include "helper/platform/x11/x11_desktop.h"
 #include "helper/platform/window_source.h"
+#include "helper/platform/x11/x11_desktop.h"
 
 namespace tovrin::platform::x11 {
 

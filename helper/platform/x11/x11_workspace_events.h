@@ -7,8 +7,8 @@
 // a space change when the current desktop changes. Handlers run on the main loop,
 // posted in detection order, never inside the desktop's own update.
 
-#include "helper/platform/x11/x11_desktop.h"
 #include "helper/platform/workspace_events.h"
+#include "helper/platform/x11/x11_desktop.h"
 
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
