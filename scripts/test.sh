@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a bounded fuzzing run
+# Installs what is missing, checks the formatting of the C and C++ files against
+# .clang-format, then builds and runs every test: a bounded fuzzing run
 # (clang, ASan+UBSan), then the whole suite in the normal build, under AddressSanitizer
 # with UBSan, and under ThreadSanitizer. Stops at the first failure, with a non-zero
 # status.
@@ -9,6 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+echo "== format"
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 presets=${TOVRIN_TEST_PRESETS:-"fuzz debug asan tsan"}
