@@ -2,7 +2,6 @@
 
 #include "helper/platform/gnome/gnome_services.h"
 #include "helper/platform/linux/linux_services.h"
-#include "helper/platform/linux/main_loop_exit_watch.h"
 
 #include <unistd.h>
 #include <cstdlib>
@@ -31,10 +30,9 @@ bool gnomeSessionLikely() {
 bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyncIntervalSeconds) {
   // These live as long as the process, like the backend that refers to them.
   auto* client = new gnome::ShellClient(mainLoop, resyncIntervalSeconds);
-  auto* exits = new MainLoopExitWatch(mainLoop);
   auto applications =
       std::make_unique<gnome::GnomeApplications>(*client, DesktopEntries::forCurrentUser());
-  auto workspace = std::make_unique<gnome::GnomeWorkspaceEvents>(mainLoop, *exits, *applications);
+  auto workspace = std::make_unique<gnome::GnomeWorkspaceEvents>(mainLoop, *applications);
   auto* events = workspace.get();
   client->onUpdate(
       [events](const gnome::ShellState& state, bool initial) { events->update(state, initial); });

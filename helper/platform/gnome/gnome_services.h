@@ -15,8 +15,8 @@
 #include "helper/platform/display_source.h"
 #include "helper/platform/gnome/shell_client.h"
 #include "helper/platform/input_source.h"
+#include "helper/platform/linux/application_events.h"
 #include "helper/platform/linux/desktop_entries.h"
-#include "helper/platform/linux/main_loop_exit_watch.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/process_activity.h"
 #include "helper/platform/window_server.h"
@@ -81,28 +81,23 @@ class GnomeApplications final : public Applications {
 };
 
 // Launches when a process first owns an ordinary window, activations when the focus
-// moves to another process's window, terminations when a process seen before exits
-// (its pidfd, waited on in the main loop), space changes when the active workspace
-// changes. Handlers run on the main loop, never inside the client's update.
+// moves to another process's window (or back after a lasting spell without focus),
+// terminations when a process seen before exits, space changes when the active
+// workspace changes (see ApplicationEvents).
 class GnomeWorkspaceEvents final : public WorkspaceEvents {
  public:
-  GnomeWorkspaceEvents(asio::io_context& mainLoop, MainLoopExitWatch& exits, Applications& apps);
-  ~GnomeWorkspaceEvents() override { *alive_ = false; }
-  void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override;
+  GnomeWorkspaceEvents(asio::io_context& mainLoop, Applications& apps);
+  void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override {
+    events_.addObserver(kind, std::move(handler));
+  }
   void update(const ShellState& state, bool initial);
 
- private:
-  void post(WorkspaceEventKind kind, std::optional<RunningApplication> application);
-  void see(pid_t pid, const RunningApplication& identity);
+  // The Shell passes through "no focus" between two windows; a spell shorter than this
+  // is that passage, a longer one a real absence.
+  static constexpr double lastingUnfocusedSeconds = 0.5;
 
-  asio::io_context& mainLoop_;
-  MainLoopExitWatch& exits_;
-  Applications& apps_;
-  std::multimap<WorkspaceEventKind, WorkspaceHandler> handlers_;
-  std::unordered_map<pid_t, RunningApplication> seen_;
-  pid_t lastFocus_ = 0;
-  std::optional<std::int32_t> lastWorkspace_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+ private:
+  ApplicationEvents events_;
 };
 
 // Called from the input queue only. Counts come from the client's latest readings; the

@@ -7,61 +7,41 @@
 // a space change when the current desktop changes. Handlers run on the main loop,
 // posted in detection order, never inside the desktop's own update.
 
+#include "helper/platform/linux/application_events.h"
 #include "helper/platform/workspace_events.h"
 #include "helper/platform/x11/x11_desktop.h"
 
 #include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
 
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
 namespace tovrin::platform::x11 {
 
 class X11WorkspaceEvents final : public WorkspaceEvents {
  public:
-  using Identify = std::function<std::optional<RunningApplication>(pid_t)>;
-  using Now = std::function<double()>;  // monotonic seconds
-  X11WorkspaceEvents(asio::io_context& mainLoop, Identify identify, Now now = steadySeconds);
-  ~X11WorkspaceEvents() override;
+  using Identify = ApplicationEvents::Identify;
+  using Now = ApplicationEvents::Now;  // monotonic seconds
+  X11WorkspaceEvents(asio::io_context& mainLoop, Identify identify, Now now = steadySeconds)
+      : events_(mainLoop, std::move(identify), lastingNoActiveWindowSeconds, std::move(now)) {}
 
-  void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override;
+  void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override {
+    events_.addObserver(kind, std::move(handler));
+  }
 
   // Compares the desktop with the last update and posts what changed.
   void update(const DesktopState& state);
   // The frontmost query has answered that there is no frontmost application: whatever
   // becomes active next is reported, the application it was before included.
-  void noFrontmostAnswered() { noneAnswered_ = true; }
+  void noFrontmostAnswered() { events_.noFrontmostAnswered(); }
 
   // The window manager passes through "no active window" between two windows; a spell
   // shorter than this is that passage, a longer one a real absence.
   static constexpr double lastingNoActiveWindowSeconds = 0.5;
-  static double steadySeconds();
+  static double steadySeconds() { return ApplicationEvents::steadySeconds(); }
 
  private:
-  struct Seen {
-    RunningApplication identity;  // kept for the termination, when /proc has nothing left
-    std::shared_ptr<asio::posix::stream_descriptor> exit;
-  };
-
-  void see(pid_t pid, const RunningApplication& identity);
-  void exited(pid_t pid);
-  void post(WorkspaceEventKind kind, std::optional<RunningApplication> application);
-
-  asio::io_context& mainLoop_;
-  Identify identify_;
-  Now now_;
-  std::multimap<WorkspaceEventKind, WorkspaceHandler> handlers_;
-  std::unordered_map<pid_t, Seen> seen_;
-  pid_t lastActive_ = 0;
-  std::optional<double> noneSince_;  // since when no window has been active
-  bool noneAnswered_ = false;
-  std::optional<std::uint32_t> lastDesktop_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  ApplicationEvents events_;
 };
 
 }  // namespace tovrin::platform::x11
