@@ -1,5 +1,8 @@
 #include "tests/gnome/remote_input.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -60,6 +63,10 @@ bool RemoteInput::call(const char* method, const char* types, ...) {
 
 void RemoteInput::key(std::uint32_t keycode, bool pressed) {
   call("NotifyKeyboardKeycode", "ub", keycode, static_cast<int>(pressed));
+  // The extension tells key presses apart by their millisecond timestamps: a loaded
+  // Shell that dispatches a backlog of injected keys in one millisecond would merge
+  // them, which a person's typing never does. Keys come at a fast typist's pace.
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
 }
 
 void RemoteInput::tap(std::uint32_t keycode) {
