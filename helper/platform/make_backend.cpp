@@ -8,6 +8,9 @@
 #if TOVRIN_BACKEND_SWAY
 #include "helper/platform/sway/sway_backend.h"
 #endif
+#if TOVRIN_BACKEND_KWIN
+#include "helper/platform/kwin/kwin_backend.h"
+#endif
 
 namespace tovrin::platform {
 
@@ -23,6 +26,14 @@ Backend makeBackend(double resyncIntervalSeconds) {
   // only XWayland's clients.
   if (std::string socket = swayBackendSocket(); !socket.empty()) {
     fillSwayBackend(backend, mainLoop, socket, resyncIntervalSeconds);
+    return backend;
+  }
+#endif
+#if TOVRIN_BACKEND_KWIN
+  // KDE Plasma on Wayland: KWin on the session bus. After sway, whose session has no
+  // KWin (and a KWin session no SWAYSOCK), so the order between them does not matter.
+  if (kwinBackendAvailable()) {
+    fillKwinBackend(backend, mainLoop);
     return backend;
   }
 #endif
