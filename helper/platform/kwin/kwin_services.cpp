@@ -136,8 +136,8 @@ bool KwinPermissions::preflightListenEventAccess() {
 
 bool KwinPermissions::preflightPostEventAccess() {
   auto globals = sway::waylandGlobals(waylandTimeout);
-  return globals && std::find(globals->begin(), globals->end(), "org_kde_kwin_fake_input") !=
-                        globals->end();
+  return globals &&
+         std::find(globals->begin(), globals->end(), "org_kde_kwin_fake_input") != globals->end();
 }
 
 bool KwinPermissions::isProcessTrusted() {

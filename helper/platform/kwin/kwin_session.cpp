@@ -1,7 +1,7 @@
 #include "helper/platform/kwin/kwin_session.h"
 
-#include <asio/post.hpp>
 #include <systemd/sd-bus.h>
+#include <asio/post.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,14 +45,15 @@ int callWithin(sd_bus* bus, const char* destination, const char* path, const cha
   return result;
 }
 
-int noArguments(sd_bus_message*) { return 0; }
+int noArguments(sd_bus_message*) {
+  return 0;
+}
 
 std::string nameOwner(sd_bus* bus, const char* name) {
   sd_bus_message* reply = nullptr;
   int result = callWithin(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "GetNameOwner", [name](sd_bus_message* m) { return sd_bus_message_append(m, "s", name); },
-      &reply);
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      [name](sd_bus_message* m) { return sd_bus_message_append(m, "s", name); }, &reply);
   std::string owner;
   const char* text = nullptr;
   if (result >= 0 && sd_bus_message_read(reply, "s", &text) >= 0 && text != nullptr) owner = text;
@@ -80,8 +81,7 @@ bool kwinAnswers(std::chrono::milliseconds timeout) {
   if (sd_bus_open_user(&bus) < 0) return false;
   sd_bus_message* reply = nullptr;
   int result = callWithin(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner",
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kwinService); }, &reply,
       timeout);
   int has = 0;
@@ -237,17 +237,16 @@ void KwinSession::loadScript() {
     scriptName_ = "tovrin-helper-" + std::to_string(::getpid());
   }
   // A script of ours left from a KWin that went away is replaced.
-  callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
-             [this](sd_bus_message* m) {
-               return sd_bus_message_append(m, "s", scriptName_.c_str());
-             });
+  callWithin(
+      bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+      [this](sd_bus_message* m) { return sd_bus_message_append(m, "s", scriptName_.c_str()); });
   sd_bus_message* reply = nullptr;
-  int result = callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
-                          [this](sd_bus_message* m) {
-                            return sd_bus_message_append(m, "ss", scriptPath_.c_str(),
-                                                         scriptName_.c_str());
-                          },
-                          &reply);
+  int result = callWithin(
+      bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+      [this](sd_bus_message* m) {
+        return sd_bus_message_append(m, "ss", scriptPath_.c_str(), scriptName_.c_str());
+      },
+      &reply);
   std::int32_t id = -1;
   if (result < 0 || sd_bus_message_read(reply, "i", &id) < 0) id = -1;
   sd_bus_message_unref(reply);
@@ -273,10 +272,9 @@ void KwinSession::loadScript() {
 
 void KwinSession::unloadScript() {
   if (bus_ != nullptr && !scriptName_.empty() && !kwinOwner_.empty()) {
-    callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
-               [this](sd_bus_message* m) {
-                 return sd_bus_message_append(m, "s", scriptName_.c_str());
-               });
+    callWithin(
+        bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+        [this](sd_bus_message* m) { return sd_bus_message_append(m, "s", scriptName_.c_str()); });
   }
   scriptLoaded_ = false;
   if (!scriptPath_.empty()) {
@@ -289,8 +287,7 @@ bool KwinSession::synchronise() {
   if (bus_ == nullptr || kwinOwner_.empty()) return false;
   if (!scriptLoaded_) loadScript();
   if (!scriptLoaded_) return false;
-  int result = callWithin(bus_, kwinService, "/", "org.freedesktop.DBus.Peer", "Ping",
-                          noArguments);
+  int result = callWithin(bus_, kwinService, "/", "org.freedesktop.DBus.Peer", "Ping", noArguments);
   processPending();
   if (result < 0) return false;
   // Just loaded: the first report is on its way.

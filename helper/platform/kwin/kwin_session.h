@@ -15,9 +15,9 @@
 #include "helper/platform/kwin/kwin_state.h"
 #include "helper/platform/sway/sway_tree.h"
 
+#include <systemd/sd-bus.h>
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
-#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <functional>
