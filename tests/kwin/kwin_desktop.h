@@ -26,6 +26,8 @@ class KwinDesktop {
 
   // Loads a script into KWin and runs it; true when KWin took it. It runs soon after.
   bool runScript(const std::string& text);
+  // Whether KWin has a script of that name loaded.
+  bool scriptLoaded(const std::string& name);
   // Calls a method of KWin's /KWin object with one integer; true when it answered.
   bool callKwin(const char* member, int argument);
 

@@ -1,6 +1,7 @@
 // The real helper against a headless KWin: what the host reads when real Wayland
 // windows change, and what it reads while KWin is gone and after it is back.
 
+#include "helper/platform/evdev/evdev_input.h"
 #include "tests/kwin/kwin_desktop.h"
 #include "tests/support/helper_process.h"
 #include "tests/x11/helper_lines.h"
@@ -232,6 +233,24 @@ TEST(KwinHelper, AReportFromAnotherProcessIsRefused) {
   EXPECT_TRUE(windowsOf(snapshot, 4242).empty()) << snapshot.dump();
   json displays = helper.request(R"({"type":"displays","id":3})", "displays");
   EXPECT_EQ(displays["displays"].size(), 2u) << displays.dump();
+}
+
+TEST(KwinHelper, InputAccessAndTheScriptUnloadedAtExit) {
+  KwinDesktop& kwin = sharedKwin();
+  std::string script;
+  {
+    HelperLines helper(onKwin(kwin));
+    script = "tovrin-helper-" + std::to_string(helper.process().pid());
+    json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
+    // KWin 5.27 offers its fake-input protocol only to programs whose desktop entry
+    // asks for it (X-KDE-Wayland-Interfaces), which a helper run from the build has not.
+    EXPECT_EQ(access["post"], false) << access.dump();
+    EXPECT_EQ(access["listen"], platform::evdev::inputDevicesReadable()) << access.dump();
+    EXPECT_TRUE(kwin.scriptLoaded(script));
+    helper.process().write("{\"type\":\"quit\",\"id\":2}\n");
+    EXPECT_EQ(helper.process().waitForExit(10.0), 0);
+  }
+  EXPECT_FALSE(kwin.scriptLoaded(script)) << "the helper takes its script with it";
 }
 
 // Last: KWin goes away under the helper and comes back.

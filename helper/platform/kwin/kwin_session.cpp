@@ -287,6 +287,8 @@ bool KwinSession::synchronise() {
   if (bus_ == nullptr || kwinOwner_.empty()) return false;
   if (!scriptLoaded_) loadScript();
   if (!scriptLoaded_) return false;
+  // One barrier serves every query of one piece of work (a snapshot asks several).
+  if (syncedThisTurn_ && reported_) return true;
   int result = callWithin(bus_, kwinService, "/", "org.freedesktop.DBus.Peer", "Ping", noArguments);
   processPending();
   if (result < 0) return false;
@@ -297,6 +299,12 @@ bool KwinSession::synchronise() {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (sd_bus_wait(bus_, static_cast<std::uint64_t>(std::max<long>(left.count(), 0))) < 0) break;
     processPending();
+  }
+  if (reported_ && !syncedThisTurn_) {
+    syncedThisTurn_ = true;
+    asio::post(mainLoop_, [this, alive = alive_] {
+      if (*alive) syncedThisTurn_ = false;
+    });
   }
   return reported_;
 }

@@ -85,6 +85,7 @@ class KwinSession {
   bool scriptLoaded_ = false;
   bool reported_ = false;
   bool initialPending_ = false;
+  bool syncedThisTurn_ = false;
   WindowNumbers numbers_;
   KwinState state_;
   sway::SwayTree tree_;
