@@ -82,17 +82,19 @@ TEST(KwinState, FullscreenSpacesFollowTheFrontmostOrdinaryWindowOfEachOutput) {
   };
   json full = window("{f}", 20, {1920, 0, 1920, 1080}, {{"fullscreen", true}});
   std::vector<Case> cases = {
-      {"fullscreen on the right output", {full}, {0, 4}},
+      {"fullscreen on the right output", json::array({full}), {0, 4}},
       {"an ordinary window in front", {window("{n}", 21, {2000, 10, 100, 100}), full}, {0, 0}},
       {"a panel in front does not count",
        {window("{p}", 22, {1920, 1040, 1920, 40}, {{"type", "dock"}}), full},
        {0, 4}},
       {"in front on the other output", {window("{n}", 21, {10, 10, 100, 100}), full}, {0, 4}},
       {"minimized",
-       {window("{f}", 20, {1920, 0, 1920, 1080}, {{"fullscreen", true}, {"minimized", true}})},
+       json::array(
+           {window("{f}", 20, {1920, 0, 1920, 1080}, {{"fullscreen", true}, {"minimized", true}})}),
        {0, 0}},
       {"on another desktop",
-       {window("{f}", 20, {1920, 0, 1920, 1080}, {{"fullscreen", true}, {"current", false}})},
+       json::array(
+           {window("{f}", 20, {1920, 0, 1920, 1080}, {{"fullscreen", true}, {"current", false}})}),
        {0, 0}},
   };
   for (const Case& c : cases) {
@@ -119,10 +121,12 @@ TEST(KwinState, DockActiveWindowAndOwners) {
   EXPECT_TRUE(tree.owners.contains(31));
 
   // An active window that is minimized is no frontmost.
-  EXPECT_EQ(treeOf(parsed(report({window("{c}", 31, {0, 0, 1, 1}, {{"minimized", true}})}, "{c}"),
-                          numbers))
-                .focusedPid,
-            0);
+  EXPECT_EQ(
+      treeOf(parsed(report(json::array({window("{c}", 31, {0, 0, 1, 1}, {{"minimized", true}})}),
+                           "{c}"),
+                    numbers))
+          .focusedPid,
+      0);
 }
 
 TEST(KwinState, RefusesWhatIsNotAReportAndSkipsBadEntries) {
