@@ -8,6 +8,7 @@
 # everything it started (scripts/demo-desktop.sh).
 #
 # TOVRIN_DEMO=sway shows the same on a private headless sway (scripts/demo-sway.sh).
+# TOVRIN_DEMO=kde shows the same on a private headless KWin (scripts/demo-kde.sh).
 #
 # TOVRIN_BUILD_DIR names a tree that is already built; nothing is installed or built.
 set -euo pipefail
@@ -18,13 +19,16 @@ if [ -z "$build" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release -j "$(nproc)" \
     --target TovrinHelper tovrin_test_client synthesize_input
-  if [ "${TOVRIN_DEMO:-0}" = sway ]; then
+  if [ "${TOVRIN_DEMO:-0}" = sway ] || [ "${TOVRIN_DEMO:-0}" = kde ]; then
     cmake --build --preset release -j "$(nproc)" --target tovrin_wayland_test_client
   fi
   build=build/release
 fi
 if [ "${TOVRIN_DEMO:-0}" = sway ]; then
   exec bash scripts/demo-sway.sh "$build"
+fi
+if [ "${TOVRIN_DEMO:-0}" = kde ]; then
+  exec bash scripts/demo-kde.sh "$build"
 fi
 
 if [ "${TOVRIN_DEMO:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
