@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -72,6 +73,27 @@ bool kwinOnBus(const std::string& address) {
   return on;
 }
 
+// The display argument of the XWayland that `parent` started; empty while there is none.
+std::string xwaylandDisplayOf(pid_t parent) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string stat;
+    std::getline(std::ifstream(entry.path() / "stat"), stat);
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(Xwayland)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != parent) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    for (std::string argument; std::getline(cmdline, argument, '\0');) {
+      if (argument.size() > 1 && argument[0] == ':') return argument;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 KwinDesktop::KwinDesktop() {
@@ -106,7 +128,7 @@ KwinDesktop::KwinDesktop() {
 void KwinDesktop::startKwin() {
   int log = open((directory_ + "/kwin.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   kwin_ = spawn({directory_ + "/bin/kwin_wayland", "--virtual", "--socket", socketName_, "--width",
-                 "1920", "--height", "1080", "--output-count", "2"},
+                 "1920", "--height", "1080", "--output-count", "2", "--xwayland"},
                 {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "XDG_RUNTIME_DIR=" + runtimeDir_,
                  "HOME=" + directory_ + "/home", "XDG_CONFIG_HOME=" + directory_ + "/home/.config",
                  "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"},
@@ -117,10 +139,27 @@ void KwinDesktop::startKwin() {
         return std::filesystem::exists(runtimeDir_ + "/" + socketName_) && kwinOnBus(busAddress_);
       },
       30.0);
-  if (!up) throw std::runtime_error("headless KWin did not start; see " + directory_ + "/kwin.log");
+  // KWin picks XWayland's display number (a free one) and hands it the sockets.
+  up = up && waitUntil(
+                 [this] {
+                   xDisplay_ = xwaylandDisplayOf(kwin_);
+                   return !xDisplay_.empty() &&
+                          std::filesystem::exists("/tmp/.X11-unix/X" + xDisplay_.substr(1));
+                 },
+                 30.0);
+  kwinStarted_ = kwinStarted_ || up;
+  if (!up) {
+    std::string logPath = directory_ + "/kwin.log";
+    stop();
+    throw std::runtime_error("headless KWin did not start; see " + logPath);
+  }
 }
 
 KwinDesktop::~KwinDesktop() {
+  stop();
+}
+
+void KwinDesktop::stop() {
   for (pid_t* pid : {&kwin_, &bus_}) {
     if (*pid <= 0) continue;
     ::kill(*pid, SIGTERM);
@@ -129,9 +168,18 @@ KwinDesktop::~KwinDesktop() {
       waitpid(*pid, nullptr, 0);
     }
     ::kill(-*pid, SIGKILL);  // whatever it started
+    *pid = -1;
   }
+  if (directory_.empty()) return;
+  // The log is kept for a KWin that did not start.
   std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  for (const auto& entry : std::filesystem::directory_iterator(directory_, ignored)) {
+    if (entry.path().filename() != "kwin.log") std::filesystem::remove_all(entry.path(), ignored);
+  }
+  if (!std::filesystem::exists(directory_ + "/kwin.log", ignored) ||
+      std::filesystem::file_size(directory_ + "/kwin.log", ignored) == 0 || kwinStarted_) {
+    std::filesystem::remove_all(directory_, ignored);
+  }
 }
 
 void KwinDesktop::kill() {
@@ -253,6 +301,15 @@ std::unique_ptr<ClientProcess> KwinDesktop::waylandClient() {
   return std::make_unique<ClientProcess>(
       std::vector<std::string>{TOVRIN_WAYLAND_TEST_CLIENT_PATH},
       std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_});
+}
+
+}  // namespace tovrin::testing
+
+namespace tovrin::testing {
+
+std::unique_ptr<ClientProcess> KwinDesktop::x11Client() {
+  return std::make_unique<ClientProcess>(std::vector<std::string>{TOVRIN_TEST_CLIENT_PATH},
+                                         std::vector<std::string>{"DISPLAY=" + xDisplay_});
 }
 
 }  // namespace tovrin::testing

@@ -1,6 +1,7 @@
 #pragma once
 // A private headless KWin for the tests: kwin_wayland on virtual outputs (two side by
-// side, 1920x1080 each, two virtual desktops) on a session bus of its own. The
+// side, 1920x1080 each, two virtual desktops) with XWayland, on a session bus of its
+// own. The
 // installed binary carries a file capability that containers may refuse to execute,
 // so a copy without it runs, under the name KWin's platform plugin insists on.
 
@@ -36,19 +37,24 @@ class KwinDesktop {
   std::string forgeReport(pid_t pid, const std::string& text);
 
   std::unique_ptr<ClientProcess> waylandClient();
+  // The X11 test client, through KWin's XWayland.
+  std::unique_ptr<ClientProcess> x11Client();
 
   void kill();     // SIGKILL to KWin, as if it crashed
   void restart();  // starts it again on the same bus; throws when it does not come up
 
  private:
   void startKwin();
+  void stop();
   std::string directory_;
   std::string runtimeDir_;
   std::string socketName_;
   std::string busAddress_;
+  std::string xDisplay_;
   pid_t bus_ = -1;
   pid_t kwin_ = -1;
   int scripts_ = 0;
+  bool kwinStarted_ = false;
 };
 
 // The one KWin of this test program, started on first use.

@@ -70,6 +70,8 @@ bool isEvent(const json& line, const char* type, pid_t pid) {
 
 TEST(KwinHelper, SnapshotHasRealPidsAndDropsMinimizedWindows) {
   KwinDesktop& kwin = sharedKwin();
+  auto x11 = kwin.x11Client();
+  ASSERT_EQ(x11->command("map x 30 40 300 200 class=TovrinX").rfind("ok", 0), 0u);
   auto first = kwin.waylandClient();
   auto second = kwin.waylandClient();
   ASSERT_EQ(first->command("map a 400 300 org.tovrin.First"), "ok");
@@ -77,8 +79,16 @@ TEST(KwinHelper, SnapshotHasRealPidsAndDropsMinimizedWindows) {
 
   HelperLines helper(onKwin(kwin));
   json snapshot = snapshotUntil(helper, [&](const json& s) {
-    return windowsOf(s, first->pid()).size() == 1 && windowsOf(s, second->pid()).size() == 1;
+    return windowsOf(s, first->pid()).size() == 1 && windowsOf(s, second->pid()).size() == 1 &&
+           windowsOf(s, x11->pid()).size() == 1;
   });
+  // The XWayland window where its client put it.
+  std::vector<json> x = windowsOf(snapshot, x11->pid());
+  ASSERT_EQ(x.size(), 1u) << snapshot.dump();
+  EXPECT_EQ(x[0]["x"], 30);
+  EXPECT_EQ(x[0]["y"], 40);
+  EXPECT_EQ(x[0]["w"], 300);
+  EXPECT_EQ(x[0]["h"], 200);
   std::vector<json> a = windowsOf(snapshot, first->pid());
   std::vector<json> b = windowsOf(snapshot, second->pid());
   ASSERT_EQ(a.size(), 1u) << snapshot.dump();
