@@ -182,6 +182,10 @@ void KwinDesktop::stop() {
   }
 }
 
+void KwinDesktop::pause(bool stopped) {
+  if (kwin_ > 0) ::kill(kwin_, stopped ? SIGSTOP : SIGCONT);
+}
+
 void KwinDesktop::kill() {
   if (kwin_ <= 0) return;
   ::kill(kwin_, SIGKILL);

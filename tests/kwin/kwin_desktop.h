@@ -40,8 +40,9 @@ class KwinDesktop {
   // The X11 test client, through KWin's XWayland.
   std::unique_ptr<ClientProcess> x11Client();
 
-  void kill();     // SIGKILL to KWin, as if it crashed
-  void restart();  // starts it again on the same bus; throws when it does not come up
+  void pause(bool stopped);  // SIGSTOP or SIGCONT to KWin, as if it hung and recovered
+  void kill();               // SIGKILL to KWin, as if it crashed
+  void restart();            // starts it again on the same bus; throws when it does not come up
 
  private:
   void startKwin();

@@ -263,6 +263,24 @@ TEST(KwinHelper, InputAccessAndTheScriptUnloadedAtExit) {
   EXPECT_FALSE(kwin.scriptLoaded(script)) << "the helper takes its script with it";
 }
 
+TEST(KwinHelper, AHungKwinGetsTheFailureAnswerWithinABound) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  helper.request(R"({"type":"snapshot","id":1})", "snapshot");
+  kwin.pause(true);
+  auto asked = std::chrono::steady_clock::now();
+  json failed = helper.request(R"({"type":"snapshot","id":2})", "error", 20.0);
+  json pong = helper.request(R"({"type":"ping","id":3})", "pong", 20.0);
+  auto took = std::chrono::steady_clock::now() - asked;
+  kwin.pause(false);
+  EXPECT_EQ(failed["message"], "window list unavailable") << failed.dump();
+  EXPECT_EQ(pong["id"], 3);
+  // A bus call waits about a second, once per command; sd-bus alone would wait 25 s.
+  EXPECT_LT(took, std::chrono::seconds(6));
+  EXPECT_FALSE(snapshotUntil(helper, [](const json& s) { return s.contains("windows"); })["windows"]
+                   .is_null());
+}
+
 // Last: KWin goes away under the helper and comes back.
 TEST(KwinHelper, ZKwinKilledAndRestartedUnderTheHelper) {
   KwinDesktop& kwin = sharedKwin();

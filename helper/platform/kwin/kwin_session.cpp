@@ -285,10 +285,20 @@ void KwinSession::unloadScript() {
 
 bool KwinSession::synchronise() {
   if (bus_ == nullptr || kwinOwner_.empty()) return false;
+  // One barrier serves every query of one piece of work (a snapshot asks several), and
+  // a KWin that did not answer is not waited for again within it.
+  if (turn_ != Turn::fresh) return turn_ == Turn::answered && reported_;
+  bool answered = barrier();
+  turn_ = answered ? Turn::answered : Turn::failed;
+  asio::post(mainLoop_, [this, alive = alive_] {
+    if (*alive) turn_ = Turn::fresh;
+  });
+  return answered;
+}
+
+bool KwinSession::barrier() {
   if (!scriptLoaded_) loadScript();
   if (!scriptLoaded_) return false;
-  // One barrier serves every query of one piece of work (a snapshot asks several).
-  if (syncedThisTurn_ && reported_) return true;
   int result = callWithin(bus_, kwinService, "/", "org.freedesktop.DBus.Peer", "Ping", noArguments);
   processPending();
   if (result < 0) return false;
@@ -299,12 +309,6 @@ bool KwinSession::synchronise() {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (sd_bus_wait(bus_, static_cast<std::uint64_t>(std::max<long>(left.count(), 0))) < 0) break;
     processPending();
-  }
-  if (reported_ && !syncedThisTurn_) {
-    syncedThisTurn_ = true;
-    asio::post(mainLoop_, [this, alive = alive_] {
-      if (*alive) syncedThisTurn_ = false;
-    });
   }
   return reported_;
 }

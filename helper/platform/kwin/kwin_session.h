@@ -67,6 +67,7 @@ class KwinSession {
   int report(sd_bus_message* message);
   void ownerChanged(const std::string& owner);
   void loadScript();
+  bool barrier();
   void lost();
   void take(KwinState state);
   void armWait();
@@ -85,7 +86,8 @@ class KwinSession {
   bool scriptLoaded_ = false;
   bool reported_ = false;
   bool initialPending_ = false;
-  bool syncedThisTurn_ = false;
+  enum class Turn { fresh, answered, failed };
+  Turn turn_ = Turn::fresh;
   WindowNumbers numbers_;
   KwinState state_;
   sway::SwayTree tree_;
