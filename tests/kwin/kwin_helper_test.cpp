@@ -273,12 +273,20 @@ TEST(KwinHelper, AHungKwinGetsTheFailureAnswerWithinABound) {
   json pong = helper.request(R"({"type":"ping","id":3})", "pong", 20.0);
   auto took = std::chrono::steady_clock::now() - asked;
   kwin.pause(false);
-  EXPECT_EQ(failed["message"], "window list unavailable") << failed.dump();
+  std::string lines;
+  for (const json& line : helper.seen()) lines += line.dump() + "\n";
+  EXPECT_EQ(failed["message"], "window list unavailable") << lines;
   EXPECT_EQ(pong["id"], 3);
   // A bus call waits about a second, once per command; sd-bus alone would wait 25 s.
   EXPECT_LT(took, std::chrono::seconds(6));
-  EXPECT_FALSE(snapshotUntil(helper, [](const json& s) { return s.contains("windows"); })["windows"]
-                   .is_null());
+  // Back: the failure answers stop.
+  json answer;
+  for (int id = 10; id < 110 && field(answer, "type") != "snapshot"; ++id) {
+    if (id > 10) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    helper.process().write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
+    answer = helper.waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
+  }
+  EXPECT_EQ(field(answer, "type"), "snapshot") << answer.dump();
 }
 
 // Last: KWin goes away under the helper and comes back.
@@ -293,7 +301,9 @@ TEST(KwinHelper, ZKwinKilledAndRestartedUnderTheHelper) {
   before.reset();
   auto asked = std::chrono::steady_clock::now();
   json failed = helper.request(R"({"type":"snapshot","id":1})", "error");
-  EXPECT_EQ(failed["message"], "window list unavailable") << failed.dump();
+  std::string lines;
+  for (const json& line : helper.seen()) lines += line.dump() + "\n";
+  EXPECT_EQ(failed["message"], "window list unavailable") << lines;
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
   json displays = helper.request(R"({"type":"displays","id":2})", "displays");
   EXPECT_EQ(displays["displays"], json::array());

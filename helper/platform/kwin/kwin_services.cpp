@@ -79,16 +79,18 @@ std::optional<WindowServerFunctions> KwinWindowServer::open() {
   KwinSession* session = &session_;
   WindowServerFunctions functions;
   functions.mainConnectionID = [] { return std::int32_t{1}; };
+  // The spaces and the Dock are asked for right after the window list or the frontmost
+  // application, whose barrier brought the mirror up to date: they read it as it is.
   functions.copyManagedDisplaySpaces =
       [session](std::int32_t) -> std::optional<std::vector<SpaceRecord>> {
-    if (!session->synchronise()) return std::nullopt;
+    if (!session->current()) return std::nullopt;
     return sway::spacesOf(session->tree());
   };
   functions.isScreenWatcherPresent = [] { return false; };
   functions.getDockRectWithReason = [session](std::int32_t, Rect* rect,
                                               std::int32_t* reason) -> std::int32_t {
     if (reason != nullptr) *reason = 0;
-    if (!session->synchronise()) return 1;
+    if (!session->current()) return 1;
     std::optional<Rect> dock = sway::dockOf(session->tree());
     if (!dock || rect == nullptr) return 1;
     *rect = *dock;

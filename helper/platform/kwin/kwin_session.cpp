@@ -208,6 +208,7 @@ void KwinSession::ownerChanged(const std::string& owner) {
 
 void KwinSession::lost() {
   bool had = reported_;
+  unansweredAt_.reset();
   scriptLoaded_ = false;
   reported_ = false;
   initialPending_ = false;
@@ -285,15 +286,16 @@ void KwinSession::unloadScript() {
 
 bool KwinSession::synchronise() {
   if (bus_ == nullptr || kwinOwner_.empty()) return false;
-  // One barrier serves every query of one piece of work (a snapshot asks several), and
-  // a KWin that did not answer is not waited for again within it.
-  if (turn_ != Turn::fresh) return turn_ == Turn::answered && reported_;
-  bool answered = barrier();
-  turn_ = answered ? Turn::answered : Turn::failed;
-  asio::post(mainLoop_, [this, alive = alive_] {
-    if (*alive) turn_ = Turn::fresh;
-  });
-  return answered;
+  // A KWin that let a barrier go unanswered is not waited for again for as long: one
+  // command that asks several times waits once.
+  auto now = std::chrono::steady_clock::now();
+  if (unansweredAt_ && now - *unansweredAt_ < busCallTimeout) return false;
+  if (barrier()) {
+    unansweredAt_.reset();
+    return true;
+  }
+  unansweredAt_ = std::chrono::steady_clock::now();
+  return false;
 }
 
 bool KwinSession::barrier() {
@@ -317,6 +319,7 @@ void KwinSession::processPending() {
   if (bus_ == nullptr) return;
   while (true) {
     int result = sd_bus_process(bus_, nullptr);
+    if (result == -EBUSY) return;  // called from inside the bus's own dispatch
     if (result < 0) {
       // The bus itself is gone: nothing answers any more.
       lost();

@@ -7,7 +7,8 @@
 // Reports are taken only from the connection that owns org.kde.KWin; any other sender
 // is refused. Before answering, one Ping to KWin is the barrier: KWin sends its
 // script's calls and its replies on one connection, in order, so every report sent
-// before the reply has arrived with it. Without KWin on the bus every query gets its
+// before the reply has arrived with it. A KWin that let a barrier go unanswered is not
+// waited for again within the same bound. Without KWin on the bus every query gets its
 // failure answer; nothing is polled, the owner change brings it back.
 //
 // Everything here runs on the main thread; each bus call waits at most about a second.
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,9 @@ class KwinSession {
   // Brings the mirror up to date with every report KWin sent before this call. False
   // while KWin is not on the bus or has not reported yet.
   bool synchronise();
+
+  // Whether the mirror holds a report of the KWin that is on the bus, without a barrier.
+  bool current() const { return bus_ != nullptr && !kwinOwner_.empty() && reported_; }
 
   const KwinState& state() const { return state_; }
   const sway::SwayTree& tree() const { return tree_; }
@@ -86,8 +91,7 @@ class KwinSession {
   bool scriptLoaded_ = false;
   bool reported_ = false;
   bool initialPending_ = false;
-  enum class Turn { fresh, answered, failed };
-  Turn turn_ = Turn::fresh;
+  std::optional<std::chrono::steady_clock::time_point> unansweredAt_;
   WindowNumbers numbers_;
   KwinState state_;
   sway::SwayTree tree_;
