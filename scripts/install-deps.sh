@@ -18,7 +18,7 @@ packages=(
   # sway backend tests: headless sway with its bar and XWayland, the Wayland test client
   sway xwayland libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols util-linux
   # KWin backend tests: headless KWin (kwin_wayland 5.27) on a private session bus
-  kwin-wayland dbus-daemon
+  kwin-wayland
 )
 
 missing=()
