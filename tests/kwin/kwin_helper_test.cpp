@@ -2,6 +2,7 @@
 // windows change, and what it reads while KWin is gone and after it is back.
 
 #include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/sway/wayland_client.h"
 #include "tests/kwin/kwin_desktop.h"
 #include "tests/support/helper_process.h"
 #include "tests/x11/helper_lines.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -287,6 +289,37 @@ TEST(KwinHelper, AHungKwinGetsTheFailureAnswerWithinABound) {
     answer = helper.waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
   }
   EXPECT_EQ(field(answer, "type"), "snapshot") << answer.dump();
+}
+
+TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
+  KwinDesktop& kwin = sharedKwin();
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const std::string& entry : kwin.helperEnvironment()) {
+    std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = entry.substr(0, equals);
+    const char* before = std::getenv(name.c_str());
+    saved.emplace_back(name, before != nullptr ? before : "");
+    setenv(name.c_str(), entry.c_str() + equals + 1, 1);
+  }
+  auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
+                                                   std::chrono::milliseconds(2000));
+  ASSERT_TRUE(idle) << "KWin offers an idle protocol";
+  std::optional<double> seconds;
+  for (int i = 0; i < 100; ++i) {
+    seconds = idle->secondsIdle();
+    if (!seconds || *seconds > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(seconds);
+  EXPECT_GE(*seconds, 0.2) << "nobody types on a virtual output: idle once the threshold passed";
+  for (const auto& [name, value] : saved) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
 }
 
 // Last: KWin goes away under the helper and comes back.
