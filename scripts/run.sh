@@ -10,6 +10,7 @@
 # TOVRIN_DEMO=sway shows the same on a private headless sway (scripts/demo-sway.sh).
 # TOVRIN_DEMO=gnome shows the same on a private headless GNOME Shell instead
 # (scripts/demo-gnome.sh).
+# TOVRIN_DEMO=kde shows the same on a private headless KWin (scripts/demo-kde.sh).
 #
 # TOVRIN_BUILD_DIR names a tree that is already built; nothing is installed or built.
 set -euo pipefail
@@ -20,7 +21,7 @@ if [ -z "$build" ]; then
   cmake --preset release >/dev/null
   cmake --build --preset release -j "$(nproc)" \
     --target TovrinHelper tovrin_test_client synthesize_input
-  if [ "${TOVRIN_DEMO:-0}" = sway ]; then
+  if [ "${TOVRIN_DEMO:-0}" = sway ] || [ "${TOVRIN_DEMO:-0}" = kde ]; then
     cmake --build --preset release -j "$(nproc)" --target tovrin_wayland_test_client
   fi
   build=build/release
@@ -30,6 +31,9 @@ if [ "${TOVRIN_DEMO:-0}" = sway ]; then
 fi
 if [ "${TOVRIN_DEMO:-0}" = gnome ]; then
   exec bash scripts/demo-gnome.sh "$build"
+fi
+if [ "${TOVRIN_DEMO:-0}" = kde ]; then
+  exec bash scripts/demo-kde.sh "$build"
 fi
 if [ "${TOVRIN_DEMO:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$build/helper/TovrinHelper" "$@"

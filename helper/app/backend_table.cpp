@@ -8,6 +8,9 @@
 #if TOVRIN_BACKEND_SWAY
 #include "helper/platform/sway/sway_backend.h"
 #endif
+#if TOVRIN_BACKEND_KWIN
+#include "helper/platform/kwin/kwin_backend.h"
+#endif
 #if TOVRIN_BACKEND_GNOME
 #include "helper/platform/gnome/gnome_backend.h"
 #endif
@@ -37,6 +40,8 @@ void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const Bac
 //   sway  WAYLAND_DISPLAY is set and SWAYSOCK or I3SOCK names a socket that answers the
 //         i3 IPC's version request within 300 ms. Before x11, which would see only
 //         XWayland's clients.
+//   kwin  WAYLAND_DISPLAY is set and org.kde.KWin answers on the session bus within
+//         300 ms. A KWin session has no SWAYSOCK, so sway and kwin do not compete.
 //   gnome WAYLAND_DISPLAY is set and XDG_CURRENT_DESKTOP names GNOME. Chosen even while
 //         the Shell extension does not answer (one line on standard error says so),
 //         never the XWayland-only view of x11.
@@ -46,6 +51,9 @@ void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const Bac
 constexpr BackendEntry backends[] = {
 #if TOVRIN_BACKEND_SWAY
     {"sway", platform::probeSwayBackend, platform::fillSwayBackend},
+#endif
+#if TOVRIN_BACKEND_KWIN
+    {"kwin", platform::probeKwinBackend, platform::fillKwinBackend},
 #endif
 #if TOVRIN_BACKEND_GNOME
     {"gnome", platform::probeGnomeBackend, platform::fillGnomeBackend},

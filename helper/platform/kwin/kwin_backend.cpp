@@ -1,0 +1,59 @@
+#include "helper/platform/kwin/kwin_backend.h"
+
+#include "helper/platform/linux/linux_services.h"
+
+#include "helper/platform/kwin/kwin_services.h"
+#include "helper/platform/kwin/kwin_session.h"
+#include "helper/platform/sway/sway_input.h"
+#include "helper/platform/sway/sway_workspace_events.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace tovrin::platform {
+namespace {
+
+// The probe runs before anything else at start-up.
+constexpr std::chrono::milliseconds probeTimeout{300};
+
+}  // namespace
+
+bool kwinBackendAvailable() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland == nullptr || *wayland == '\0') return false;
+  return kwin::kwinAnswers(probeTimeout);
+}
+
+void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
+  // Lives as long as the process, like the backend that refers to it.
+  auto* session = new kwin::KwinSession(mainLoop);
+  auto applications =
+      std::make_unique<kwin::KwinApplications>(*session, DesktopEntries::forCurrentUser());
+  auto* identify = applications.get();
+  auto workspace = std::make_unique<sway::SwayWorkspaceEvents>(
+      mainLoop, [identify](pid_t pid) { return identify->runningApplication(pid); });
+  auto* events = workspace.get();
+  session->onUpdate(
+      [events](const sway::SwayTree& tree, bool initial) { events->update(tree, initial); });
+  session->start();
+
+  backend.name = "kwin";
+  backend.windows = std::make_unique<kwin::KwinWindowSource>(*session);
+  backend.displays = std::make_unique<kwin::KwinDisplaySource>(*session);
+  backend.windowServer = std::make_unique<kwin::KwinWindowServer>(*session);
+  backend.applications = std::move(applications);
+  backend.workspace = std::move(workspace);
+  backend.input = std::make_unique<sway::SwayInputSource>();
+  backend.permissions = std::make_unique<kwin::KwinPermissions>();
+}
+
+bool probeKwinBackend() {
+  return kwinBackendAvailable();
+}
+
+void fillKwinBackend(Backend& backend, const BackendStart& start) {
+  fillLinuxServices(backend);
+  fillKwinBackend(backend, start.mainLoop);
+}
+
+}  // namespace tovrin::platform

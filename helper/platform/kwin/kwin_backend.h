@@ -1,0 +1,27 @@
+#pragma once
+// The Wayland backend for KDE Plasma: KWin runs a script of ours that reports the
+// desktop to the helper over the session bus (see kwin_session.h); windows, displays,
+// window-server queries, applications and workspace events come from that mirror,
+// input from the kernel's input devices.
+
+#include "helper/platform/backend.h"
+
+#include <asio/io_context.hpp>
+
+namespace tovrin::platform {
+
+// A cheap probe: WAYLAND_DISPLAY is set and org.kde.KWin has an owner on the session
+// bus, asked within a short bound.
+bool kwinBackendAvailable();
+
+// Fills the desktop services of `backend` (dispatch and parent watch are left alone).
+// Answers as without a desktop while KWin is not on the bus, and loads the script
+// again when it comes back.
+void fillKwinBackend(Backend& backend, asio::io_context& mainLoop);
+
+// The backend table's entry: kwinBackendAvailable, and the fill with the shared Linux
+// services.
+bool probeKwinBackend();
+void fillKwinBackend(Backend& backend, const BackendStart& start);
+
+}  // namespace tovrin::platform

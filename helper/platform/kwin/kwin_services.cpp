@@ -1,0 +1,149 @@
+#include "helper/platform/kwin/kwin_services.h"
+
+#include "helper/platform/linux/accessibility_bus.h"
+#include "helper/platform/linux/process_environment.h"
+#include "helper/platform/sway/sway_services.h"
+#include "helper/platform/sway/wayland_client.h"
+
+#include <algorithm>
+
+namespace tovrin::platform::kwin {
+namespace {
+
+constexpr std::chrono::milliseconds waylandTimeout{500};
+
+}  // namespace
+
+std::vector<WindowInfoRecord> windowRecordsOf(const KwinState& state) {
+  std::vector<WindowInfoRecord> records;
+  records.reserve(state.windows.size());
+  for (const KwinWindow& window : state.windows) {
+    if (!listed(window)) continue;
+    WindowInfoRecord record;
+    record.number = window.id;
+    if (window.pid > 0) record.ownerPid = static_cast<std::int64_t>(window.pid);
+    record.bounds = InfoBounds{window.frame};
+    record.layer = layerOf(window);
+    record.isOnscreen = std::int64_t{1};
+    record.alpha = 1.0;
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::optional<std::vector<WindowInfoRecord>> KwinWindowSource::copyWindowInfo() {
+  if (!session_.synchronise()) return std::nullopt;
+  return windowRecordsOf(session_.state());
+}
+
+DisplayListResult KwinDisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
+  session_.synchronise();
+  std::vector<sway::SwayDisplay> displays = sway::displaysOf(session_.tree());
+  if (buffer.empty()) return {0, static_cast<std::uint32_t>(displays.size())};
+  std::size_t written = std::min(buffer.size(), displays.size());
+  for (std::size_t i = 0; i < written; ++i) buffer[i] = displays[i].id;
+  return {0, static_cast<std::uint32_t>(written)};
+}
+
+Rect KwinDisplaySource::displayBounds(std::uint32_t display) {
+  for (const sway::SwayDisplay& entry : sway::displaysOf(session_.tree())) {
+    if (entry.id == display) return entry.bounds;
+  }
+  return {};
+}
+
+std::uint32_t KwinDisplaySource::mainDisplayId() {
+  return sway::mainDisplayOf(sway::displaysOf(session_.tree()));
+}
+
+std::vector<ScreenInfo> KwinDisplaySource::screens() {
+  std::vector<ScreenInfo> screens;
+  for (const sway::SwayDisplay& display : sway::displaysOf(session_.tree())) {
+    screens.push_back({display.id, 0.0, {display.bounds.width, display.bounds.height}});
+  }
+  return screens;
+}
+
+std::optional<std::string> KwinDisplaySource::displayUUID(std::uint32_t display) {
+  for (const sway::SwayDisplay& entry : sway::displaysOf(session_.tree())) {
+    if (entry.id == display) return entry.uuid;
+  }
+  return std::nullopt;
+}
+
+void KwinDisplaySource::registerReconfigurationCallback(std::function<void()> onChange) {
+  session_.onDisplaysChanged(std::move(onChange));
+}
+
+std::optional<WindowServerFunctions> KwinWindowServer::open() {
+  KwinSession* session = &session_;
+  WindowServerFunctions functions;
+  functions.mainConnectionID = [] { return std::int32_t{1}; };
+  // The spaces and the Dock are asked for right after the window list or the frontmost
+  // application, whose barrier brought the mirror up to date: they read it as it is.
+  functions.copyManagedDisplaySpaces =
+      [session](std::int32_t) -> std::optional<std::vector<SpaceRecord>> {
+    if (!session->current()) return std::nullopt;
+    return sway::spacesOf(session->tree());
+  };
+  functions.isScreenWatcherPresent = [] { return false; };
+  functions.getDockRectWithReason = [session](std::int32_t, Rect* rect,
+                                              std::int32_t* reason) -> std::int32_t {
+    if (reason != nullptr) *reason = 0;
+    if (!session->current()) return 1;
+    std::optional<Rect> dock = sway::dockOf(session->tree());
+    if (!dock || rect == nullptr) return 1;
+    *rect = *dock;
+    return 0;
+  };
+  return functions;
+}
+
+std::optional<RunningApplication> KwinApplications::runningApplication(pid_t pid) {
+  if (!processRunning(pid)) return std::nullopt;
+  RunningApplication application;
+  application.processIdentifier = pid;
+  const sway::SwayTree& tree = session_.tree();
+  std::string desktopFile, resourceClass;
+  if (auto found = tree.owners.find(pid); found != tree.owners.end()) {
+    desktopFile = found->second.appId;
+    resourceClass = found->second.windowClass;
+  }
+  const DesktopEntry* entry = nullptr;
+  if (!desktopFile.empty()) entry = entries_.byId(desktopFile);
+  if (entry == nullptr && !resourceClass.empty()) entry = entries_.byWindowClass(resourceClass);
+  if (entry != nullptr) application.bundleIdentifier = entry->id;
+  if (entry != nullptr && entry->name) {
+    application.localizedName = entry->name;
+  } else if (!desktopFile.empty()) {
+    application.localizedName = desktopFile;
+  } else if (!resourceClass.empty()) {
+    application.localizedName = resourceClass;
+  } else if (std::string program = executableBaseName(pid); !program.empty()) {
+    application.localizedName = program;
+  }
+  return application;
+}
+
+std::optional<RunningApplication> KwinApplications::frontmostApplication() {
+  if (!session_.synchronise()) return std::nullopt;
+  pid_t pid = session_.tree().focusedPid;
+  if (pid <= 0) return std::nullopt;
+  return runningApplication(pid);
+}
+
+bool KwinPermissions::preflightListenEventAccess() {
+  return evdev::inputDevicesReadable(deviceFolder_);
+}
+
+bool KwinPermissions::preflightPostEventAccess() {
+  auto globals = sway::waylandGlobals(waylandTimeout);
+  return globals &&
+         std::find(globals->begin(), globals->end(), "org_kde_kwin_fake_input") != globals->end();
+}
+
+bool KwinPermissions::isProcessTrusted() {
+  return accessibilityBusAnswers();
+}
+
+}  // namespace tovrin::platform::kwin

@@ -1,0 +1,97 @@
+#pragma once
+// The platform services of the KWin backend, all read from the session's mirror.
+//
+// Window list: the windows on the current desktop that are not minimized, front to
+// back in KWin's stacking order, XWayland windows included. Window number: a small
+// number the helper gives each of KWin's window ids; owner: the window's pid; frame:
+// KWin's frame geometry (decoration included); layer as layerOf says; opacity 1.
+//
+// Displays: KWin's outputs in its order, the one at 0,0 main (else the first), ids and
+// UUID texts hashed from make, model, serial and name. Spaces: one per output, type 4
+// while the frontmost ordinary window on it is fullscreen. The Dock: the largest strip
+// that panels reserve on an output (its rectangle less its work area). Screen capture:
+// never.
+//
+// Applications: the bundle identifier is the window's desktop-file name when an
+// installed desktop entry has that id, else the entry its resource class matches as on
+// X11, else absent; the name that entry's Name, else the desktop-file name or class,
+// else the program's. The window with the lowest number speaks for a process with
+// several. The frontmost application owns the active window.
+//
+// Input: counts, modifiers and idle time from the kernel's input devices, else the
+// idle time from the compositor's idle notification. "listen" while a keyboard or
+// pointer device is readable, "post" while KWin offers its fake-input protocol,
+// "accessibility" while the accessibility bus answers.
+
+#include "helper/platform/applications.h"
+#include "helper/platform/display_source.h"
+#include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/kwin/kwin_session.h"
+#include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/permissions.h"
+#include "helper/platform/window_server.h"
+#include "helper/platform/window_source.h"
+
+namespace tovrin::platform::kwin {
+
+class KwinWindowSource final : public WindowSource {
+ public:
+  explicit KwinWindowSource(KwinSession& session) : session_(session) {}
+  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+
+ private:
+  KwinSession& session_;
+};
+
+// The window list of a mirror.
+std::vector<WindowInfoRecord> windowRecordsOf(const KwinState& state);
+
+class KwinDisplaySource final : public DisplaySource {
+ public:
+  explicit KwinDisplaySource(KwinSession& session) : session_(session) {}
+
+  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
+  Rect displayBounds(std::uint32_t display) override;
+  std::uint32_t mainDisplayId() override;
+  std::vector<ScreenInfo> screens() override;
+  std::optional<std::string> displayUUID(std::uint32_t display) override;
+  void registerReconfigurationCallback(std::function<void()> onChange) override;
+
+ private:
+  KwinSession& session_;
+};
+
+class KwinWindowServer final : public WindowServerLoader {
+ public:
+  explicit KwinWindowServer(KwinSession& session) : session_(session) {}
+  std::optional<WindowServerFunctions> open() override;
+
+ private:
+  KwinSession& session_;
+};
+
+class KwinApplications final : public Applications {
+ public:
+  KwinApplications(KwinSession& session, DesktopEntries entries)
+      : session_(session), entries_(std::move(entries)) {}
+  std::optional<RunningApplication> runningApplication(pid_t pid) override;
+  std::optional<RunningApplication> frontmostApplication() override;
+
+ private:
+  KwinSession& session_;
+  DesktopEntries entries_;
+};
+
+class KwinPermissions final : public Permissions {
+ public:
+  explicit KwinPermissions(std::string deviceFolder = evdev::defaultDeviceFolder)
+      : deviceFolder_(std::move(deviceFolder)) {}
+  bool preflightListenEventAccess() override;
+  bool preflightPostEventAccess() override;
+  bool isProcessTrusted() override;
+
+ private:
+  const std::string deviceFolder_;
+};
+
+}  // namespace tovrin::platform::kwin

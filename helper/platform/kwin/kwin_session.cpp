@@ -1,0 +1,347 @@
+#include "helper/platform/kwin/kwin_session.h"
+
+#include <systemd/sd-bus.h>
+#include <asio/post.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace tovrin::platform::kwin {
+namespace {
+
+constexpr const char* kwinService = "org.kde.KWin";
+
+std::uint64_t microseconds(std::chrono::milliseconds timeout) {
+  return static_cast<std::uint64_t>(timeout.count()) * 1000;
+}
+
+// One method call that waits at most `timeout`; the reply (when asked for) belongs to
+// the caller. Negative on any failure, the error reply included.
+template <typename Append>
+int callWithin(sd_bus* bus, const char* destination, const char* path, const char* interface,
+               const char* member, Append append, sd_bus_message** reply = nullptr,
+               std::chrono::milliseconds timeout = busCallTimeout) {
+  sd_bus_message* call = nullptr;
+  int result = sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
+  if (result < 0) return result;
+  result = append(call);
+  if (result >= 0) {
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* answer = nullptr;
+    result = sd_bus_call(bus, call, microseconds(timeout), &error, &answer);
+    sd_bus_error_free(&error);
+    if (result >= 0 && reply != nullptr) {
+      *reply = answer;
+    } else {
+      sd_bus_message_unref(answer);
+    }
+  }
+  sd_bus_message_unref(call);
+  return result;
+}
+
+int noArguments(sd_bus_message*) {
+  return 0;
+}
+
+std::string nameOwner(sd_bus* bus, const char* name) {
+  sd_bus_message* reply = nullptr;
+  int result = callWithin(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      [name](sd_bus_message* m) { return sd_bus_message_append(m, "s", name); }, &reply);
+  std::string owner;
+  const char* text = nullptr;
+  if (result >= 0 && sd_bus_message_read(reply, "s", &text) >= 0 && text != nullptr) owner = text;
+  sd_bus_message_unref(reply);
+  return owner;
+}
+
+KwinSession* exiting = nullptr;
+
+}  // namespace
+
+extern const char kwinScriptSource[];
+
+std::string scriptText(const std::string& helperService) {
+  std::string text = kwinScriptSource;
+  const std::string placeholder = "@TOVRIN_HELPER_SERVICE@";
+  if (std::size_t at = text.find(placeholder); at != std::string::npos) {
+    text.replace(at, placeholder.size(), helperService);
+  }
+  return text;
+}
+
+bool kwinAnswers(std::chrono::milliseconds timeout) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return false;
+  sd_bus_message* reply = nullptr;
+  int result = callWithin(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kwinService); }, &reply,
+      timeout);
+  int has = 0;
+  bool answers = result >= 0 && sd_bus_message_read(reply, "b", &has) >= 0 && has != 0;
+  sd_bus_message_unref(reply);
+  sd_bus_close_unref(bus);
+  return answers;
+}
+
+KwinSession::KwinSession(asio::io_context& mainLoop) : mainLoop_(mainLoop) {}
+
+KwinSession::~KwinSession() {
+  *alive_ = false;
+  if (exiting == this) exiting = nullptr;
+  unloadScript();
+  if (descriptor_) {
+    descriptor_->cancel();
+    descriptor_->release();  // the bus owns the descriptor
+  }
+  sd_bus_slot_unref(objectSlot_);
+  sd_bus_slot_unref(matchSlot_);
+  sd_bus_flush_close_unref(bus_);
+}
+
+void KwinSession::onDisplaysChanged(std::function<void()> callback) {
+  displayCallbacks_.push_back(std::move(callback));
+}
+
+void KwinSession::onUpdate(std::function<void(const sway::SwayTree&, bool)> callback) {
+  updateCallbacks_.push_back(std::move(callback));
+}
+
+void KwinSession::start() {
+  if (sd_bus_open_user(&bus_) < 0) {
+    bus_ = nullptr;
+    return;
+  }
+  const char* unique = nullptr;
+  if (sd_bus_get_unique_name(bus_, &unique) < 0 || unique == nullptr) {
+    sd_bus_close_unref(bus_);
+    bus_ = nullptr;
+    return;
+  }
+  busName_ = unique;
+  static const sd_bus_vtable bridgeVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("report", "s", "", &KwinSession::onReport, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_VTABLE_END,
+  };
+  sd_bus_add_object_vtable(bus_, &objectSlot_, bridgePath, bridgeInterface, bridgeVtable, this);
+  sd_bus_match_signal(bus_, &matchSlot_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      "org.freedesktop.DBus", "NameOwnerChanged", &KwinSession::onOwnerChanged,
+                      this);
+  descriptor_ = std::make_unique<asio::posix::stream_descriptor>(mainLoop_, sd_bus_get_fd(bus_));
+  exiting = this;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit([] {
+      if (exiting != nullptr) exiting->unloadScript();
+    });
+  }
+  kwinOwner_ = nameOwner(bus_, kwinService);
+  if (!kwinOwner_.empty()) loadScript();
+  processPending();
+}
+
+int KwinSession::onReport(sd_bus_message* message, void* self, sd_bus_error*) {
+  return static_cast<KwinSession*>(self)->report(message);
+}
+
+int KwinSession::report(sd_bus_message* message) {
+  const char* sender = sd_bus_message_get_sender(message);
+  if (sender == nullptr || kwinOwner_.empty() || kwinOwner_ != sender) {
+    return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_ACCESS_DENIED,
+                                      "reports are taken from KWin only");
+  }
+  const char* text = nullptr;
+  if (sd_bus_message_read(message, "s", &text) < 0 || text == nullptr) {
+    return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_INVALID_ARGS, "a report is a text");
+  }
+  if (std::optional<KwinState> state = parseReport(text, numbers_)) take(std::move(*state));
+  return sd_bus_reply_method_return(message, "");
+}
+
+void KwinSession::take(KwinState state) {
+  bool first = !reported_;
+  bool initial = initialPending_;
+  initialPending_ = false;
+  reported_ = true;
+  sway::SwayTree tree = treeOf(state);
+  bool displaysMoved = first || !sway::sameDisplays(tree, tree_);
+  bool changed = first || !(tree == tree_);
+  state_ = std::move(state);
+  tree_ = std::move(tree);
+  if (changed) {
+    for (auto& callback : updateCallbacks_) callback(tree_, initial);
+  }
+  if (displaysMoved) {
+    for (auto& callback : displayCallbacks_) callback();
+  }
+}
+
+int KwinSession::onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error*) {
+  const char *name = nullptr, *before = nullptr, *after = nullptr;
+  if (sd_bus_message_read(message, "sss", &name, &before, &after) < 0 || name == nullptr ||
+      std::strcmp(name, kwinService) != 0) {
+    return 0;
+  }
+  static_cast<KwinSession*>(self)->ownerChanged(after != nullptr ? after : "");
+  return 0;
+}
+
+void KwinSession::ownerChanged(const std::string& owner) {
+  if (owner == kwinOwner_) return;
+  lost();
+  kwinOwner_ = owner;
+  if (owner.empty()) return;
+  // Not from inside the bus's own dispatch: loading makes calls of its own.
+  asio::post(mainLoop_, [this, alive = alive_] {
+    if (*alive && !kwinOwner_.empty() && !scriptLoaded_) loadScript();
+  });
+}
+
+void KwinSession::lost() {
+  bool had = reported_;
+  unansweredAt_.reset();
+  scriptLoaded_ = false;
+  reported_ = false;
+  initialPending_ = false;
+  state_ = {};
+  tree_ = {};
+  if (had) {
+    for (auto& callback : displayCallbacks_) callback();
+  }
+}
+
+void KwinSession::loadScript() {
+  if (bus_ == nullptr) return;
+  if (scriptPath_.empty()) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = runtime != nullptr && *runtime == '/' ? runtime : "/tmp";
+    std::string path = folder + "/tovrin-kwin-XXXXXX.js";
+    int fd = ::mkstemps(path.data(), 3);
+    if (fd < 0) return;
+    std::string text = scriptText(busName_);
+    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written) {
+      ::unlink(path.c_str());
+      return;
+    }
+    scriptPath_ = path;
+    scriptName_ = "tovrin-helper-" + std::to_string(::getpid());
+  }
+  // A script of ours left from a KWin that went away is replaced.
+  callWithin(
+      bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+      [this](sd_bus_message* m) { return sd_bus_message_append(m, "s", scriptName_.c_str()); });
+  sd_bus_message* reply = nullptr;
+  int result = callWithin(
+      bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+      [this](sd_bus_message* m) {
+        return sd_bus_message_append(m, "ss", scriptPath_.c_str(), scriptName_.c_str());
+      },
+      &reply);
+  std::int32_t id = -1;
+  if (result < 0 || sd_bus_message_read(reply, "i", &id) < 0) id = -1;
+  sd_bus_message_unref(reply);
+  if (id < 0) return;
+  // KWin 5 puts the script at /<id>, KWin 6 at /Scripting/Script<id>.
+  std::string paths[] = {"/" + std::to_string(id), "/Scripting/Script" + std::to_string(id)};
+  bool running = false;
+  for (const std::string& path : paths) {
+    if (callWithin(bus_, kwinService, path.c_str(), "org.kde.kwin.Script", "run", noArguments) >=
+        0) {
+      running = true;
+      break;
+    }
+  }
+  if (!running) {
+    running = callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "start",
+                         noArguments) >= 0;
+  }
+  scriptLoaded_ = running;
+  initialPending_ = running;
+  processPending();
+}
+
+void KwinSession::unloadScript() {
+  if (bus_ != nullptr && !scriptName_.empty() && !kwinOwner_.empty()) {
+    callWithin(
+        bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+        [this](sd_bus_message* m) { return sd_bus_message_append(m, "s", scriptName_.c_str()); });
+  }
+  scriptLoaded_ = false;
+  if (!scriptPath_.empty()) {
+    ::unlink(scriptPath_.c_str());
+    scriptPath_.clear();
+  }
+}
+
+bool KwinSession::synchronise() {
+  if (bus_ == nullptr || kwinOwner_.empty()) return false;
+  // A KWin that let a barrier go unanswered is not waited for again for as long: one
+  // command that asks several times waits once.
+  auto now = std::chrono::steady_clock::now();
+  if (unansweredAt_ && now - *unansweredAt_ < busCallTimeout) return false;
+  if (barrier()) {
+    unansweredAt_.reset();
+    return true;
+  }
+  unansweredAt_ = std::chrono::steady_clock::now();
+  return false;
+}
+
+bool KwinSession::barrier() {
+  if (!scriptLoaded_) loadScript();
+  if (!scriptLoaded_) return false;
+  int result = callWithin(bus_, kwinService, "/", "org.freedesktop.DBus.Peer", "Ping", noArguments);
+  processPending();
+  if (result < 0) return false;
+  // Just loaded: the first report is on its way.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + busCallTimeout;
+  while (!reported_ && scriptLoaded_ && Clock::now() < deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (sd_bus_wait(bus_, static_cast<std::uint64_t>(std::max<long>(left.count(), 0))) < 0) break;
+    processPending();
+  }
+  return reported_;
+}
+
+void KwinSession::processPending() {
+  if (bus_ == nullptr) return;
+  while (true) {
+    int result = sd_bus_process(bus_, nullptr);
+    if (result == -EBUSY) return;  // called from inside the bus's own dispatch
+    if (result < 0) {
+      // The bus itself is gone: nothing answers any more.
+      lost();
+      kwinOwner_.clear();
+      return;
+    }
+    if (result == 0) break;
+  }
+  armWait();
+}
+
+void KwinSession::armWait() {
+  if (waiting_ || !descriptor_) return;
+  waiting_ = true;
+  auto kind = (sd_bus_get_events(bus_) & POLLOUT) != 0 ? asio::posix::stream_descriptor::wait_write
+                                                       : asio::posix::stream_descriptor::wait_read;
+  descriptor_->async_wait(kind, [this, alive = alive_](const std::error_code& error) {
+    if (!*alive) return;
+    waiting_ = false;
+    if (error) return;
+    processPending();
+  });
+}
+
+}  // namespace tovrin::platform::kwin

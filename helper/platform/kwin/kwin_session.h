@@ -1,0 +1,107 @@
+#pragma once
+// The helper's side of KWin: a session-bus connection on the main loop that exports the
+// bridge object our KWin script reports to, loads the script into KWin at start (and
+// again whenever KWin comes back on the bus), keeps the mirror of the last report and
+// unloads the script when the helper ends.
+//
+// Reports are taken only from the connection that owns org.kde.KWin; any other sender
+// is refused. Before answering, one Ping to KWin is the barrier: KWin sends its
+// script's calls and its replies on one connection, in order, so every report sent
+// before the reply has arrived with it. A KWin that let a barrier go unanswered is not
+// waited for again within the same bound. Without KWin on the bus every query gets its
+// failure answer; nothing is polled, the owner change brings it back.
+//
+// Everything here runs on the main thread; each bus call waits at most about a second.
+
+#include "helper/platform/kwin/kwin_state.h"
+#include "helper/platform/sway/sway_tree.h"
+
+#include <systemd/sd-bus.h>
+#include <asio/io_context.hpp>
+#include <asio/posix/stream_descriptor.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin::platform::kwin {
+
+inline constexpr const char* bridgePath = "/com/tovrin/Helper";
+inline constexpr const char* bridgeInterface = "com.tovrin.Helper";
+inline constexpr std::chrono::milliseconds busCallTimeout{1000};
+
+// The script's text with the helper's bus name in place.
+std::string scriptText(const std::string& helperService);
+
+class KwinSession {
+ public:
+  explicit KwinSession(asio::io_context& mainLoop);
+  ~KwinSession();
+  KwinSession(const KwinSession&) = delete;
+  KwinSession& operator=(const KwinSession&) = delete;
+
+  // Connects to the session bus, exports the bridge and loads the script when KWin is
+  // there. Observers go in before.
+  void start();
+
+  // Brings the mirror up to date with every report KWin sent before this call. False
+  // while KWin is not on the bus or has not reported yet.
+  bool synchronise();
+
+  // Whether the mirror holds a report of the KWin that is on the bus, without a barrier.
+  bool current() const { return bus_ != nullptr && !kwinOwner_.empty() && reported_; }
+
+  const KwinState& state() const { return state_; }
+  const sway::SwayTree& tree() const { return tree_; }
+  // The helper's unique name on the bus; empty without a bus.
+  const std::string& busName() const { return busName_; }
+
+  void onDisplaysChanged(std::function<void()> callback);
+  // After each change of the mirror; `initial` for the first report after a load.
+  void onUpdate(std::function<void(const sway::SwayTree&, bool initial)> callback);
+
+  // Unloads the script (bounded); also run when the process exits.
+  void unloadScript();
+
+ private:
+  static int onReport(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+  int report(sd_bus_message* message);
+  void ownerChanged(const std::string& owner);
+  void loadScript();
+  bool barrier();
+  void lost();
+  void take(KwinState state);
+  void armWait();
+  void processPending();
+
+  asio::io_context& mainLoop_;
+  sd_bus* bus_ = nullptr;
+  sd_bus_slot* objectSlot_ = nullptr;
+  sd_bus_slot* matchSlot_ = nullptr;
+  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
+  bool waiting_ = false;
+  std::string busName_;
+  std::string kwinOwner_;
+  std::string scriptPath_;
+  std::string scriptName_;
+  bool scriptLoaded_ = false;
+  bool reported_ = false;
+  bool initialPending_ = false;
+  std::optional<std::chrono::steady_clock::time_point> unansweredAt_;
+  WindowNumbers numbers_;
+  KwinState state_;
+  sway::SwayTree tree_;
+  std::vector<std::function<void()>> displayCallbacks_;
+  std::vector<std::function<void(const sway::SwayTree&, bool)>> updateCallbacks_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The cheap probe: whether org.kde.KWin has an owner on the session bus, asked within
+// a short bound.
+bool kwinAnswers(std::chrono::milliseconds timeout);
+
+}  // namespace tovrin::platform::kwin

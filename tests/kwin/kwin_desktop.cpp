@@ -1,0 +1,319 @@
+#include "tests/kwin/kwin_desktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace tovrin::testing {
+namespace {
+
+template <typename Ready>
+bool waitUntil(Ready ready, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return ready();
+}
+
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment, int outFd) {
+  std::vector<char*> args, env;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  for (auto& e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(outFd >= 0 ? outFd : null, 1);
+    dup2(outFd >= 0 ? outFd : null, 2);
+    execve(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+sd_bus* openBus(const std::string& address) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_new(&bus) < 0) return nullptr;
+  if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+      sd_bus_start(bus) < 0) {
+    sd_bus_unref(bus);
+    return nullptr;
+  }
+  return bus;
+}
+
+bool kwinOnBus(const std::string& address) {
+  sd_bus* bus = openBus(address);
+  if (bus == nullptr) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int has = 0;
+  bool on = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s",
+                               "org.kde.KWin") >= 0 &&
+            sd_bus_message_read(reply, "b", &has) >= 0 && has != 0;
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return on;
+}
+
+// The display argument of the XWayland that `parent` started; empty while there is none.
+std::string xwaylandDisplayOf(pid_t parent) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string stat;
+    std::getline(std::ifstream(entry.path() / "stat"), stat);
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(Xwayland)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != parent) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    for (std::string argument; std::getline(cmdline, argument, '\0');) {
+      if (argument.size() > 1 && argument[0] == ':') return argument;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+KwinDesktop::KwinDesktop() {
+  char templ[] = "/tmp/tovrin-kwin-XXXXXX";
+  if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp failed");
+  directory_ = templ;
+  runtimeDir_ = directory_ + "/run";
+  mkdir(runtimeDir_.c_str(), 0700);
+  std::filesystem::create_directories(directory_ + "/bin");
+  std::filesystem::create_directories(directory_ + "/home/.config");
+  std::ofstream(directory_ + "/home/.config/kwinrc") << "[Desktops]\nNumber=2\nRows=1\n";
+  // A plain copy carries no file capability.
+  std::filesystem::copy_file("/usr/bin/kwin_wayland", directory_ + "/bin/kwin_wayland");
+  chmod((directory_ + "/bin/kwin_wayland").c_str(), 0755);
+  socketName_ = "tovrin-kwin-" + std::to_string(getpid());
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  bus_ =
+      spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
+            {"PATH=/usr/bin:/bin"}, pipeFds[1]);
+  close(pipeFds[1]);
+  std::string address;
+  char c;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') address += c;
+  close(pipeFds[0]);
+  if (address.empty()) throw std::runtime_error("no private session bus");
+  busAddress_ = address;
+  startKwin();
+}
+
+void KwinDesktop::startKwin() {
+  int log = open((directory_ + "/kwin.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  kwin_ = spawn({directory_ + "/bin/kwin_wayland", "--virtual", "--socket", socketName_, "--width",
+                 "1920", "--height", "1080", "--output-count", "2", "--xwayland"},
+                {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "XDG_RUNTIME_DIR=" + runtimeDir_,
+                 "HOME=" + directory_ + "/home", "XDG_CONFIG_HOME=" + directory_ + "/home/.config",
+                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"},
+                log);
+  close(log);
+  bool up = waitUntil(
+      [this] {
+        return std::filesystem::exists(runtimeDir_ + "/" + socketName_) && kwinOnBus(busAddress_);
+      },
+      30.0);
+  // KWin picks XWayland's display number (a free one) and hands it the sockets.
+  up = up && waitUntil(
+                 [this] {
+                   xDisplay_ = xwaylandDisplayOf(kwin_);
+                   return !xDisplay_.empty() &&
+                          std::filesystem::exists("/tmp/.X11-unix/X" + xDisplay_.substr(1));
+                 },
+                 30.0);
+  kwinStarted_ = kwinStarted_ || up;
+  if (!up) {
+    std::string logPath = directory_ + "/kwin.log";
+    stop();
+    throw std::runtime_error("headless KWin did not start; see " + logPath);
+  }
+}
+
+KwinDesktop::~KwinDesktop() {
+  stop();
+}
+
+void KwinDesktop::stop() {
+  for (pid_t* pid : {&kwin_, &bus_}) {
+    if (*pid <= 0) continue;
+    ::kill(*pid, SIGTERM);
+    if (!waitUntil([pid] { return waitpid(*pid, nullptr, WNOHANG) == *pid; }, 5.0)) {
+      ::kill(*pid, SIGKILL);
+      waitpid(*pid, nullptr, 0);
+    }
+    ::kill(-*pid, SIGKILL);  // whatever it started
+    *pid = -1;
+  }
+  if (directory_.empty()) return;
+  // The log is kept for a KWin that did not start.
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_, ignored)) {
+    if (entry.path().filename() != "kwin.log") std::filesystem::remove_all(entry.path(), ignored);
+  }
+  if (!std::filesystem::exists(directory_ + "/kwin.log", ignored) ||
+      std::filesystem::file_size(directory_ + "/kwin.log", ignored) == 0 || kwinStarted_) {
+    std::filesystem::remove_all(directory_, ignored);
+  }
+}
+
+void KwinDesktop::pause(bool stopped) {
+  if (kwin_ > 0) ::kill(kwin_, stopped ? SIGSTOP : SIGCONT);
+}
+
+void KwinDesktop::kill() {
+  if (kwin_ <= 0) return;
+  ::kill(kwin_, SIGKILL);
+  waitpid(kwin_, nullptr, 0);
+  ::kill(-kwin_, SIGKILL);
+  kwin_ = -1;
+  waitUntil([this] { return !kwinOnBus(busAddress_); }, 10.0);
+  std::error_code ignored;
+  std::filesystem::remove(runtimeDir_ + "/" + socketName_, ignored);
+  std::filesystem::remove(runtimeDir_ + "/" + socketName_ + ".lock", ignored);
+}
+
+void KwinDesktop::restart() {
+  kill();
+  startKwin();
+}
+
+std::vector<std::string> KwinDesktop::helperEnvironment() const {
+  return {"WAYLAND_DISPLAY=" + socketName_,
+          "XDG_RUNTIME_DIR=" + runtimeDir_,
+          "DBUS_SESSION_BUS_ADDRESS=" + busAddress_,
+          "SWAYSOCK",
+          "I3SOCK",
+          "DISPLAY"};
+}
+
+bool KwinDesktop::runScript(const std::string& text) {
+  std::string path = directory_ + "/script-" + std::to_string(++scripts_) + ".js";
+  std::ofstream(path) << text;
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  std::int32_t id = -1;
+  std::string name = "tovrin-test-" + std::to_string(scripts_);
+  bool ran =
+      sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                         &error, &reply, "ss", path.c_str(), name.c_str()) >= 0 &&
+      sd_bus_message_read(reply, "i", &id) >= 0 && id >= 0;
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  if (ran) {
+    std::string object = "/" + std::to_string(id);
+    ran = sd_bus_call_method(bus, "org.kde.KWin", object.c_str(), "org.kde.kwin.Script", "run",
+                             &error, nullptr, "") >= 0;
+    sd_bus_error_free(&error);
+  }
+  sd_bus_flush_close_unref(bus);
+  return ran;
+}
+
+bool KwinDesktop::scriptLoaded(const std::string& name) {
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int loaded = 0;
+  bool answered = sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                                     "isScriptLoaded", &error, &reply, "s", name.c_str()) >= 0 &&
+                  sd_bus_message_read(reply, "b", &loaded) >= 0;
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return answered && loaded != 0;
+}
+
+bool KwinDesktop::callKwin(const char* member, int argument) {
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  bool answered = sd_bus_call_method(bus, "org.kde.KWin", "/KWin", "org.kde.KWin", member, &error,
+                                     nullptr, "i", argument) >= 0;
+  sd_bus_error_free(&error);
+  sd_bus_flush_close_unref(bus);
+  return answered;
+}
+
+std::string KwinDesktop::forgeReport(pid_t pid, const std::string& text) {
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return "no bus";
+  // The helper's connection: the name whose process is `pid`.
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  std::string target;
+  char** names = nullptr;
+  if (sd_bus_list_names(bus, &names, nullptr) >= 0 && names != nullptr) {
+    for (char** name = names; *name != nullptr; ++name) {
+      if (target.empty() && **name == ':') {
+        sd_bus_creds* creds = nullptr;
+        pid_t owner = 0;
+        if (sd_bus_get_name_creds(bus, *name, SD_BUS_CREDS_PID, &creds) >= 0 &&
+            sd_bus_creds_get_pid(creds, &owner) >= 0 && owner == pid) {
+          target = *name;
+        }
+        sd_bus_creds_unref(creds);
+      }
+      free(*name);
+    }
+    free(names);
+  }
+  std::string answer = "no helper on the bus";
+  if (!target.empty()) {
+    if (sd_bus_call_method(bus, target.c_str(), "/com/tovrin/Helper", "com.tovrin.Helper", "report",
+                           &error, &reply, "s", text.c_str()) >= 0) {
+      answer.clear();
+    } else {
+      answer = error.name != nullptr ? error.name : "failed";
+    }
+  }
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return answer;
+}
+
+std::unique_ptr<ClientProcess> KwinDesktop::waylandClient() {
+  return std::make_unique<ClientProcess>(
+      std::vector<std::string>{TOVRIN_WAYLAND_TEST_CLIENT_PATH},
+      std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_});
+}
+
+}  // namespace tovrin::testing
+
+namespace tovrin::testing {
+
+std::unique_ptr<ClientProcess> KwinDesktop::x11Client() {
+  return std::make_unique<ClientProcess>(std::vector<std::string>{TOVRIN_TEST_CLIENT_PATH},
+                                         std::vector<std::string>{"DISPLAY=" + xDisplay_});
+}
+
+}  // namespace tovrin::testing

@@ -1,0 +1,64 @@
+#pragma once
+// A private headless KWin for the tests: kwin_wayland on virtual outputs (two side by
+// side, 1920x1080 each, two virtual desktops) with XWayland, on a session bus of its
+// own. The
+// installed binary carries a file capability that containers may refuse to execute,
+// so a copy without it runs, under the name KWin's platform plugin insists on.
+
+#include "tests/sway/client_process.h"
+
+#include <sys/types.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovrin::testing {
+
+class KwinDesktop {
+ public:
+  KwinDesktop();
+  ~KwinDesktop();  // stops KWin and the bus
+  KwinDesktop(const KwinDesktop&) = delete;
+  KwinDesktop& operator=(const KwinDesktop&) = delete;
+
+  const std::string& busAddress() const { return busAddress_; }
+  // Environment entries for a helper that should find this KWin.
+  std::vector<std::string> helperEnvironment() const;
+
+  // Loads a script into KWin and runs it; true when KWin took it. It runs soon after.
+  bool runScript(const std::string& text);
+  // Whether KWin has a script of that name loaded.
+  bool scriptLoaded(const std::string& name);
+  // Calls a method of KWin's /KWin object with one integer; true when it answered.
+  bool callKwin(const char* member, int argument);
+
+  // Sends a report to the bridge of the process `pid` from a connection of our own;
+  // the error name of the answer ("" when it was taken).
+  std::string forgeReport(pid_t pid, const std::string& text);
+
+  std::unique_ptr<ClientProcess> waylandClient();
+  // The X11 test client, through KWin's XWayland.
+  std::unique_ptr<ClientProcess> x11Client();
+
+  void pause(bool stopped);  // SIGSTOP or SIGCONT to KWin, as if it hung and recovered
+  void kill();               // SIGKILL to KWin, as if it crashed
+  void restart();            // starts it again on the same bus; throws when it does not come up
+
+ private:
+  void startKwin();
+  void stop();
+  std::string directory_;
+  std::string runtimeDir_;
+  std::string socketName_;
+  std::string busAddress_;
+  std::string xDisplay_;
+  pid_t bus_ = -1;
+  pid_t kwin_ = -1;
+  int scripts_ = 0;
+  bool kwinStarted_ = false;
+};
+
+// The one KWin of this test program, started on first use.
+KwinDesktop& sharedKwin();
+
+}  // namespace tovrin::testing

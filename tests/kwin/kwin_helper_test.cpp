@@ -1,0 +1,354 @@
+// The real helper against a headless KWin: what the host reads when real Wayland
+// windows change, and what it reads while KWin is gone and after it is back.
+
+#include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/sway/wayland_client.h"
+#include "tests/kwin/kwin_desktop.h"
+#include "tests/support/helper_process.h"
+#include "tests/x11/helper_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace tovrin::testing {
+namespace {
+
+using nlohmann::json;
+
+HelperOptions onKwin(KwinDesktop& kwin, std::vector<std::string> extra = {}) {
+  HelperOptions options;
+  options.environment = kwin.helperEnvironment();
+  options.environment.insert(options.environment.end(), extra.begin(), extra.end());
+  return options;
+}
+
+std::vector<json> windowsOf(const json& snapshot, pid_t pid) {
+  std::vector<json> windows;
+  if (!snapshot.contains("windows")) return windows;
+  for (const json& window : snapshot["windows"]) {
+    if (window["pid"] == pid) windows.push_back(window);
+  }
+  return windows;
+}
+
+// Asks for snapshots until one satisfies `done`; the last one either way.
+json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& done,
+                   double seconds = 10.0) {
+  static int id = 1000;
+  json snapshot;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    snapshot =
+        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id) + "}", "snapshot");
+    if (done(snapshot)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return snapshot;
+}
+
+// Runs `body` in KWin for each window of the process `pid` (the window is `w`).
+bool forWindowsOf(KwinDesktop& kwin, pid_t pid, const std::string& body) {
+  return kwin.runScript(
+      "var l = typeof workspace.windowList === 'function' ? workspace.windowList() : "
+      "workspace.clientList();\n"
+      "for (var i = 0; i < l.length; ++i) { var w = l[i]; if (w.pid === " +
+      std::to_string(pid) + ") { " + body + " } }\n");
+}
+
+bool activate(KwinDesktop& kwin, pid_t pid) {
+  return forWindowsOf(kwin, pid,
+                      "if (typeof workspace.windowList === 'function') workspace.activeWindow = "
+                      "w; else workspace.activeClient = w;");
+}
+
+bool isEvent(const json& line, const char* type, pid_t pid) {
+  return line["type"] == type && line["pid"] == pid;
+}
+
+TEST(KwinHelper, SnapshotHasRealPidsAndDropsMinimizedWindows) {
+  KwinDesktop& kwin = sharedKwin();
+  auto x11 = kwin.x11Client();
+  ASSERT_EQ(x11->command("map x 30 40 300 200 class=TovrinX").rfind("ok", 0), 0u);
+  auto first = kwin.waylandClient();
+  auto second = kwin.waylandClient();
+  ASSERT_EQ(first->command("map a 400 300 org.tovrin.First"), "ok");
+  ASSERT_EQ(second->command("map b 500 200 org.tovrin.Second"), "ok");
+
+  HelperLines helper(onKwin(kwin));
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    return windowsOf(s, first->pid()).size() == 1 && windowsOf(s, second->pid()).size() == 1 &&
+           windowsOf(s, x11->pid()).size() == 1;
+  });
+  // The XWayland window where its client put it.
+  std::vector<json> x = windowsOf(snapshot, x11->pid());
+  ASSERT_EQ(x.size(), 1u) << snapshot.dump();
+  EXPECT_EQ(x[0]["x"], 30);
+  EXPECT_EQ(x[0]["y"], 40);
+  EXPECT_EQ(x[0]["w"], 300);
+  EXPECT_EQ(x[0]["h"], 200);
+  std::vector<json> a = windowsOf(snapshot, first->pid());
+  std::vector<json> b = windowsOf(snapshot, second->pid());
+  ASSERT_EQ(a.size(), 1u) << snapshot.dump();
+  ASSERT_EQ(b.size(), 1u) << snapshot.dump();
+  // The last mapped is on top; frames are KWin's, placed on the first output.
+  EXPECT_EQ(snapshot["windows"][0]["pid"], second->pid()) << snapshot.dump();
+  EXPECT_EQ(a[0]["w"], 400);
+  EXPECT_EQ(a[0]["h"], 300);
+  EXPECT_EQ(b[0]["w"], 500);
+  EXPECT_LT(a[0]["x"].get<double>(), 1920);
+  for (const json* w : {&a[0], &b[0]}) {
+    EXPECT_EQ((*w)["layer"], 0);
+    EXPECT_EQ((*w)["alpha"], 1);
+    EXPECT_EQ((*w)["onScreen"], true);
+  }
+  EXPECT_NE(a[0]["wid"], b[0]["wid"]);
+
+  // Activated in KWin: it comes to the front, and the snapshot asked right after has it.
+  ASSERT_TRUE(activate(kwin, first->pid()));
+  snapshot =
+      snapshotUntil(helper, [&](const json& s) { return s["windows"][0]["pid"] == first->pid(); });
+  EXPECT_EQ(snapshot["windows"][0]["pid"], first->pid()) << snapshot.dump();
+  EXPECT_EQ(snapshot["windows"][0]["wid"], a[0]["wid"]) << "a window keeps its number";
+
+  ASSERT_TRUE(forWindowsOf(kwin, first->pid(), "w.minimized = true;"));
+  snapshot =
+      snapshotUntil(helper, [&](const json& s) { return windowsOf(s, first->pid()).empty(); });
+  EXPECT_TRUE(windowsOf(snapshot, first->pid()).empty()) << snapshot.dump();
+  EXPECT_EQ(windowsOf(snapshot, second->pid()).size(), 1u);
+}
+
+TEST(KwinHelper, DisplaysWithAMainOutputStableAcrossHelpers) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u) << displays.dump();
+  json left = displays["displays"][0], right = displays["displays"][1];
+  EXPECT_EQ(
+      left,
+      (json{{"id", left["id"]}, {"x", 0}, {"y", 0}, {"w", 1920}, {"h", 1080}, {"main", true}}));
+  EXPECT_EQ(
+      right,
+      (json{
+          {"id", right["id"]}, {"x", 1920}, {"y", 0}, {"w", 1920}, {"h", 1080}, {"main", false}}));
+  EXPECT_NE(left["id"], right["id"]);
+  HelperLines again(onKwin(kwin));
+  EXPECT_EQ(again.request(R"({"type":"displays","id":2})", "displays")["displays"],
+            displays["displays"]);
+  // No panel: no Dock.
+  EXPECT_TRUE(helper.request(R"({"type":"snapshot","id":3})", "snapshot")["dock"].is_null());
+}
+
+TEST(KwinHelper, FullscreenOnOneOfTwoOutputsAndBack) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u);
+  json left = displays["displays"][0];
+
+  auto client = kwin.waylandClient();
+  ASSERT_EQ(client->command("map f 400 300 org.tovrin.Full"), "ok");
+  ASSERT_EQ(client->command("fullscreen f on"), "ok");
+  json on = helper.waitFor(
+      [](const json& line) {
+        return line["type"] == "frontmostFullscreen" && line["value"] == true;
+      },
+      15.0);
+  ASSERT_FALSE(on.is_null());
+  EXPECT_EQ(on["displayIds"], json::array({left["id"]})) << on.dump();
+
+  ASSERT_EQ(client->command("fullscreen f off"), "ok");
+  json off = helper.waitFor(
+      [](const json& line) {
+        return line["type"] == "frontmostFullscreen" && line["value"] == false;
+      },
+      15.0);
+  ASSERT_FALSE(off.is_null());
+  EXPECT_EQ(off["displayIds"], json::array());
+}
+
+TEST(KwinHelper, ActivationDesktopSwitchLaunchAndTermination) {
+  KwinDesktop& kwin = sharedKwin();
+  char home[] = "/tmp/tovrin-kwin-data-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  std::string applications = std::string(home) + "/applications";
+  mkdir(applications.c_str(), 0755);
+  std::ofstream(applications + "/org.tovrin.Named.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Named Tovrin\nExec=true\n";
+
+  auto first = kwin.waylandClient();
+  ASSERT_EQ(first->command("map one 300 200 org.tovrin.One"), "ok");
+  HelperLines helper(
+      onKwin(kwin, {"XDG_DATA_HOME=" + std::string(home), "XDG_DATA_DIRS=" + std::string(home)}));
+  json frontmost =
+      snapshotUntil(helper, [&](const json& s) { return !windowsOf(s, first->pid()).empty(); });
+  frontmost = helper.request(R"({"type":"frontmost","id":1})", "frontmost");
+  EXPECT_EQ(frontmost["pid"], first->pid());
+
+  auto second = kwin.waylandClient();
+  ASSERT_EQ(second->command("map two 300 200 org.tovrin.Named"), "ok");
+  json launched =
+      helper.waitFor([&](const json& line) { return isEvent(line, "appLaunched", second->pid()); });
+  ASSERT_FALSE(launched.is_null());
+  EXPECT_EQ(launched["bundleId"], "org.tovrin.Named");
+  EXPECT_EQ(launched["appName"], "Named Tovrin");
+
+  ASSERT_TRUE(activate(kwin, first->pid()));
+  json activated =
+      helper.waitFor([&](const json& line) { return isEvent(line, "appActivated", first->pid()); });
+  ASSERT_FALSE(activated.is_null());
+  EXPECT_EQ(activated["appName"], "org.tovrin.One");
+
+  ASSERT_TRUE(kwin.runScript("workspace.currentDesktop = " +
+                             std::string("typeof workspace.windowList === 'function' ? "
+                                         "workspace.desktops[1] : 2;")));
+  EXPECT_FALSE(
+      helper.waitFor([](const json& line) { return line["type"] == "spaceChanged"; }).is_null());
+  json snapshot = helper.request(R"({"type":"snapshot","id":2})", "snapshot");
+  EXPECT_TRUE(windowsOf(snapshot, first->pid()).empty()) << snapshot.dump();
+  ASSERT_TRUE(kwin.runScript("workspace.currentDesktop = " +
+                             std::string("typeof workspace.windowList === 'function' ? "
+                                         "workspace.desktops[0] : 1;")));
+  EXPECT_FALSE(
+      helper.waitFor([](const json& line) { return line["type"] == "spaceChanged"; }).is_null());
+
+  second->kill();
+  json terminated = helper.waitFor(
+      [&](const json& line) { return isEvent(line, "appTerminated", second->pid()); });
+  ASSERT_FALSE(terminated.is_null());
+  EXPECT_EQ(terminated["bundleId"], "org.tovrin.Named");
+  // A barrier, then once each.
+  helper.request(R"({"type":"ping","id":3})", "pong");
+  EXPECT_EQ(helper.count([&](const json& l) { return isEvent(l, "appLaunched", second->pid()); }),
+            1);
+  EXPECT_EQ(helper.count([&](const json& l) { return isEvent(l, "appTerminated", second->pid()); }),
+            1);
+  EXPECT_EQ(helper.count([&](const json& l) { return isEvent(l, "appLaunched", first->pid()); }), 0)
+      << "already running when the helper started";
+  std::filesystem::remove_all(home);
+}
+
+TEST(KwinHelper, AReportFromAnotherProcessIsRefused) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  helper.request(R"({"type":"snapshot","id":1})", "snapshot");
+  std::string forged =
+      R"({"windows":[{"id":"forged","pid":4242,"frame":[0,0,1920,1080],"type":"normal",)"
+      R"("fullscreen":true,"current":true}],"active":"forged","desktop":"1","outputs":[]})";
+  EXPECT_EQ(kwin.forgeReport(helper.process().pid(), forged),
+            "org.freedesktop.DBus.Error.AccessDenied");
+  json snapshot = helper.request(R"({"type":"snapshot","id":2})", "snapshot");
+  EXPECT_TRUE(windowsOf(snapshot, 4242).empty()) << snapshot.dump();
+  json displays = helper.request(R"({"type":"displays","id":3})", "displays");
+  EXPECT_EQ(displays["displays"].size(), 2u) << displays.dump();
+}
+
+TEST(KwinHelper, InputAccessAndTheScriptUnloadedAtExit) {
+  KwinDesktop& kwin = sharedKwin();
+  std::string script;
+  {
+    HelperLines helper(onKwin(kwin));
+    script = "tovrin-helper-" + std::to_string(helper.process().pid());
+    json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
+    // KWin 5.27 offers its fake-input protocol only to programs whose desktop entry
+    // asks for it (X-KDE-Wayland-Interfaces), which a helper run from the build has not.
+    EXPECT_EQ(access["post"], false) << access.dump();
+    EXPECT_EQ(access["listen"], platform::evdev::inputDevicesReadable()) << access.dump();
+    EXPECT_TRUE(kwin.scriptLoaded(script));
+    helper.process().write("{\"type\":\"quit\",\"id\":2}\n");
+    EXPECT_EQ(helper.process().waitForExit(10.0), 0);
+  }
+  EXPECT_FALSE(kwin.scriptLoaded(script)) << "the helper takes its script with it";
+}
+
+TEST(KwinHelper, AHungKwinGetsTheFailureAnswerWithinABound) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  helper.request(R"({"type":"snapshot","id":1})", "snapshot");
+  kwin.pause(true);
+  auto asked = std::chrono::steady_clock::now();
+  json failed = helper.request(R"({"type":"snapshot","id":2})", "error", 20.0);
+  json pong = helper.request(R"({"type":"ping","id":3})", "pong", 20.0);
+  auto took = std::chrono::steady_clock::now() - asked;
+  kwin.pause(false);
+  std::string lines;
+  for (const json& line : helper.seen()) lines += line.dump() + "\n";
+  EXPECT_EQ(failed["message"], "window list unavailable") << lines;
+  EXPECT_EQ(pong["id"], 3);
+  // A bus call waits about a second, once per command; sd-bus alone would wait 25 s.
+  EXPECT_LT(took, std::chrono::seconds(6));
+  // Back: the failure answers stop.
+  json answer;
+  for (int id = 10; id < 110 && field(answer, "type") != "snapshot"; ++id) {
+    if (id > 10) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    helper.process().write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
+    answer = helper.waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
+  }
+  EXPECT_EQ(field(answer, "type"), "snapshot") << answer.dump();
+}
+
+TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
+  KwinDesktop& kwin = sharedKwin();
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const std::string& entry : kwin.helperEnvironment()) {
+    std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = entry.substr(0, equals);
+    const char* before = std::getenv(name.c_str());
+    saved.emplace_back(name, before != nullptr ? before : "");
+    setenv(name.c_str(), entry.c_str() + equals + 1, 1);
+  }
+  auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
+                                                   std::chrono::milliseconds(2000));
+  ASSERT_TRUE(idle) << "KWin offers an idle protocol";
+  std::optional<double> seconds;
+  for (int i = 0; i < 100; ++i) {
+    seconds = idle->secondsIdle();
+    if (!seconds || *seconds > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(seconds);
+  EXPECT_GE(*seconds, 0.2) << "nobody types on a virtual output: idle once the threshold passed";
+  for (const auto& [name, value] : saved) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+}
+
+// Last: KWin goes away under the helper and comes back.
+TEST(KwinHelper, ZKwinKilledAndRestartedUnderTheHelper) {
+  KwinDesktop& kwin = sharedKwin();
+  auto before = kwin.waylandClient();
+  ASSERT_EQ(before->command("map k 300 200 org.tovrin.Before"), "ok");
+  HelperLines helper(onKwin(kwin));
+  snapshotUntil(helper, [&](const json& s) { return !windowsOf(s, before->pid()).empty(); });
+
+  kwin.kill();
+  before.reset();
+  auto asked = std::chrono::steady_clock::now();
+  json failed = helper.request(R"({"type":"snapshot","id":1})", "error");
+  std::string lines;
+  for (const json& line : helper.seen()) lines += line.dump() + "\n";
+  EXPECT_EQ(failed["message"], "window list unavailable") << lines;
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+  json displays = helper.request(R"({"type":"displays","id":2})", "displays");
+  EXPECT_EQ(displays["displays"], json::array());
+
+  kwin.restart();
+  auto after = kwin.waylandClient();
+  ASSERT_EQ(after->command("map k 300 200 org.tovrin.After"), "ok");
+  json snapshot = snapshotUntil(
+      helper, [&](const json& s) { return !windowsOf(s, after->pid()).empty(); }, 20.0);
+  EXPECT_EQ(windowsOf(snapshot, after->pid()).size(), 1u) << snapshot.dump();
+  EXPECT_EQ(helper.request(R"({"type":"displays","id":3})", "displays")["displays"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace tovrin::testing
