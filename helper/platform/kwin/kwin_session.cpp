@@ -1,5 +1,7 @@
 #include "helper/platform/kwin/kwin_session.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
+
 #include <systemd/sd-bus.h>
 #include <asio/post.hpp>
 
@@ -286,6 +288,12 @@ void KwinSession::unloadScript() {
 
 bool KwinSession::synchronise() {
   if (bus_ == nullptr || kwinOwner_.empty()) return false;
+  // A timer's tick orders itself after nothing the host did: it takes the mirror as the
+  // reports read so far have left it, and costs KWin no call.
+  if (AsioDispatch::runningTimerWork() && current()) {
+    processPending();
+    return current();
+  }
   // A KWin that let a barrier go unanswered is not waited for again for as long: one
   // command that asks several times waits once.
   auto now = std::chrono::steady_clock::now();
