@@ -62,33 +62,8 @@ echo "# two demo windows: \"editor\" on the left monitor, \"notes\" on the right
 
 start helper "$helper"
 helper_pid=$started_pid helper_in=$to_fd helper_out=$from_fd
-send() {
-  printf '> %s\n' "$1"
-  echo "$1" >&"$helper_in"
-}
-# Prints the helper's lines until one contains PATTERN; gives up after a quiet spell.
-expect() {
-  local pattern=$1 line=""
-  while read -r -t "${2:-5}" line <&"$helper_out"; do
-    printf '< %s\n' "$line"
-    [[ $line == *"$pattern"* ]] && return 0
-  done
-  echo "# (nothing with $pattern came)"
-}
-# Prints whatever the helper says until it has been quiet for SECONDS.
-drain() {
-  local line=""
-  while read -r -t "$1" line <&"$helper_out"; do printf '< %s\n' "$line"; done
-}
-
-expect '"hello"'
-drain 0.5
-send '{"type":"ping","id":1}'
-expect '"pong"'
-send '{"type":"displays","id":2}'
-expect '"displays"'
-send '{"type":"snapshot","id":3}'
-expect '"snapshot"'
+source "$(dirname "$0")/demo-lines.sh"
+converse_opening
 
 echo "# the editor goes fullscreen, then back"
 desktop activate editor

@@ -55,31 +55,9 @@ echo "# a GTK window \"editor\" on the primary monitor"
 
 start helper "$helper"
 helper_in=$to_fd helper_out=$from_fd
-send() {
-  printf '> %s\n' "$1"
-  echo "$1" >&"$helper_in"
-}
-expect() {
-  local pattern=$1 line=""
-  while read -r -t "${2:-8}" line <&"$helper_out"; do
-    printf '< %s\n' "$line"
-    [[ $line == *"$pattern"* ]] && return 0
-  done
-  echo "# (nothing with $pattern came)"
-}
-drain() {
-  local line=""
-  while read -r -t "$1" line <&"$helper_out"; do printf '< %s\n' "$line"; done
-}
-
-expect '"hello"'
-drain 0.5
-send '{"type":"ping","id":1}'
-expect '"pong"'
-send '{"type":"displays","id":2}'
-expect '"displays"'
-send '{"type":"snapshot","id":3}'
-expect '"snapshot"'
+expect_seconds=8  # a Shell under load answers slowly
+source "$(dirname "$0")/demo-lines.sh"
+converse_opening
 send '{"type":"frontmost","id":4}'
 expect '"frontmost"'
 

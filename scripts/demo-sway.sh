@@ -105,31 +105,8 @@ echo "# two demo windows: \"editor\" on the left output, \"notes\" on the right"
 
 start helper env -u DISPLAY "WAYLAND_DISPLAY=$wayland" "SWAYSOCK=$socket" "$helper"
 helper_pid=$started_pid helper_in=$to_fd helper_out=$from_fd
-send() {
-  printf '> %s\n' "$1"
-  echo "$1" >&"$helper_in"
-}
-expect() {
-  local pattern=$1 line=""
-  while read -r -t "${2:-5}" line <&"$helper_out"; do
-    printf '< %s\n' "$line"
-    [[ $line == *"$pattern"* ]] && return 0
-  done
-  echo "# (nothing with $pattern came)"
-}
-drain() {
-  local line=""
-  while read -r -t "$1" line <&"$helper_out"; do printf '< %s\n' "$line"; done
-}
-
-expect '"hello"'
-drain 0.5
-send '{"type":"ping","id":1}'
-expect '"pong"'
-send '{"type":"displays","id":2}'
-expect '"displays"'
-send '{"type":"snapshot","id":3}'
-expect '"snapshot"'
+source "$(dirname "$0")/demo-lines.sh"
+converse_opening
 
 echo "# the notes window goes fullscreen on the right output, then back"
 desktop notes fullscreen notes on
