@@ -2,7 +2,6 @@
 
 #include "helper/protocol/json_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -15,8 +14,9 @@ constexpr std::size_t bytesPerWindow = 128;
 constexpr std::size_t bytesOutsideWindows = 64;
 
 // The most one window writes between two calls of Pieces::room, not counting its bundle
-// id: the keys and punctuation (about 110 bytes) and seven values of up to 20 characters.
-constexpr std::size_t windowPartBytes = 256;
+// id: the keys and punctuation (about 110 bytes) and seven values of up to
+// maxJSONNumberBytes.
+constexpr std::size_t windowPartBytes = 112 + 7 * maxJSONNumberBytes;
 
 // Collects the windows in a stack buffer and hands them to the line a few kilobytes at a
 // time, instead of one bounds-checked append per key and value.
@@ -43,12 +43,12 @@ class Pieces {
       *end_++ = '-';
       writeSmall(static_cast<std::uint32_t>(-value));
     } else {
-      end_ = std::to_chars(end_, end_ + 20, value).ptr;
+      end_ = writeJSONInteger(value, end_);
     }
   }
   // Whole values below 9e15 in magnitude, which are nearly all frames and opacities, are
   // written here as integers, the same text appendJSONNumber gives them; everything else
-  // (fractions, non-finite values) goes through appendJSONNumber itself.
+  // (fractions, non-finite values) as writeJSONNumber writes it.
   void number(double value) {
     if (std::fabs(value) < 9e15) {
       const auto whole = static_cast<std::int64_t>(value);
@@ -57,8 +57,7 @@ class Pieces {
         return;
       }
     }
-    flush();
-    appendJSONNumber(value, out_);
+    end_ = writeJSONNumber(value, end_);
   }
   void text(const std::string& json) {
     room(json.size());
