@@ -286,9 +286,9 @@ TEST(GnomeHelper, IdleTicksWaitOnNoCall) {
   EXPECT_EQ(helper.request(R"({"type":"ping","id":1})", "pong")["id"], 1);
   std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start-up work
   const pid_t pid = helper.process().pid();
-  const long before = voluntarySwitches(pid);
+  const long before = mainThreadWakeUps(pid);
   std::this_thread::sleep_for(std::chrono::seconds(6));
-  const long wakeUps = voluntarySwitches(pid) - before;
+  const long wakeUps = mainThreadWakeUps(pid) - before;
   EXPECT_LT(wakeUps, 10) << "about 6 expected";
 }
 

@@ -253,9 +253,9 @@ TEST(SwayHelper, IdleTicksWaitOnNoRequest) {
   EXPECT_EQ(helper.request(R"({"type":"ping","id":1})", "pong")["id"], 1);
   std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start-up work
   const pid_t pid = helper.process().pid();
-  const long before = voluntarySwitches(pid);
+  const long before = mainThreadWakeUps(pid);
   std::this_thread::sleep_for(std::chrono::seconds(10));
-  const long wakeUps = voluntarySwitches(pid) - before;
+  const long wakeUps = mainThreadWakeUps(pid) - before;
   // Ten ticks, two re-reads and their replies; a request per tick makes about ten more.
   EXPECT_LT(wakeUps, 18) << "about 14 expected";
 }
