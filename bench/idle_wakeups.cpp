@@ -1,14 +1,19 @@
 // What the helper costs while nothing happens: wake-ups per second (voluntary context
 // switches of all its threads, from /proc/PID/task/*/status) and CPU time (schedstat)
-// in each steady state, for each backend this machine has (none; X11 on a private test
-// desktop with 100 windows). Beside each state, in the same spell, bare threads of this
-// program sleep to absolute deadlines at the same rates as the helper's timers: the floor
-// of waking that often here. Goals: wake-ups at most 1.1x the timer ticks, CPU at most
-// 1.5x the bare threads'. Also the resident and private memory after each spell.
+// in each steady state, for each backend this machine has: none; sway and GNOME Shell,
+// each headless and private to this run; X11 on a private test desktop. Each desktop
+// shows 100 windows. Beside each state, in the same spell, bare threads of this program
+// sleep to absolute deadlines at the same rates as the helper's timers: the floor of
+// waking that often here. Goals: wake-ups at most 1.1x the timer ticks, CPU at most
+// 1.5x the bare threads'. Also the resident and private memory after each spell. A
+// backend this machine cannot run prints one skipped row.
 //
 //   idle_wakeups [seconds per state, default 10] [helper, default the one built here]
 
 #include "bench/x11_bench_desktop.h"
+#if TOVRIN_IDLE_SWAY
+#include "tests/sway/sway_session.h"
+#endif
 
 #include <pthread.h>
 #include <time.h>
@@ -96,8 +101,8 @@ class BareTimer {
 };
 
 struct State {
-  const char* name;
-  bool desktop;
+  std::string name;
+  std::vector<std::string> environment;  // for the helper; "NAME=" removes NAME
   std::vector<std::string> options;
   std::vector<std::string> commands;  // sent once the helper has started
   std::vector<double> timerHz;        // the helper's timers in this state
@@ -112,11 +117,9 @@ struct Result {
 const char* helperPath = TOVRIN_HELPER_PATH;
 
 Result measure(const State& state, double seconds) {
-  std::vector<std::string> environment;
-  if (!state.desktop) environment.push_back("DISPLAY=");
   std::vector<std::string> argv{helperPath};
   argv.insert(argv.end(), state.options.begin(), state.options.end());
-  LineChild helper(argv, environment);
+  LineChild helper(argv, state.environment);
   helper.readUntil("{\"type\":\"hello\"");
   helper.send("{\"type\":\"snapshot\",\"id\":1}");
   helper.readUntil("{\"type\":\"snapshot\"");
@@ -165,6 +168,122 @@ Result measure(const State& state, double seconds) {
   return result;
 }
 
+// The ticks of each state: the fullscreen idle check (1 per second while the poller is
+// slower), the desktop's re-read of its monitors where it has one (X11 and sway, every
+// --resync-ms, 5 s; it rides on another tick, but its round trip is a wake-up), the
+// poller, the input poller at its idle rate.
+constexpr double resyncHz = 0.2;
+const std::string countingOn = R"({"type":"setInputCounting","on":true})";
+const std::string pollAt1Hz = R"({"type":"setPollRate","hz":1})";
+
+// Idle, counting without input, pushed snapshots: the states every desktop is measured in.
+std::vector<State> desktopStates(const std::string& desktop,
+                                 const std::vector<std::string>& environment,
+                                 std::vector<double> ticks) {
+  std::vector<double> counting = ticks;
+  counting.push_back(10.0);
+  return {{desktop + ", idle", environment, {}, {}, ticks},
+          {desktop + ", counting, no input", environment, {}, {countingOn}, counting},
+          {desktop + ", pushed snapshots 1/s", environment, {}, {pollAt1Hz}, ticks}};
+}
+
+void printHeader(double seconds) {
+  std::printf("over %.0f s per state; each desktop private to this run, with 100 windows\n",
+              seconds);
+  std::printf("%-32s %8s %8s %7s %10s %10s %7s %8s %8s\n", "state", "ticks/s", "wakes/s", "ratio",
+              "CPU %", "bare CPU %", "ratio", "RSS KiB", "priv KiB");
+}
+
+void run(const State& state, double seconds) {
+  Result r = measure(state, seconds);
+  std::printf("%-32s %8.2f %8.2f %7.2f %10.4f %10.4f %7.2f %8ld %8ld\n", state.name.c_str(),
+              r.ticks, r.wakeUps, r.ticks > 0 ? r.wakeUps / r.ticks : 0.0, 100.0 * r.cpu,
+              100.0 * r.bareCpu, r.bareCpu > 0 ? r.cpu / r.bareCpu : 0.0, r.rssKiB, r.privateKiB);
+  std::printf("  threads:");
+  for (const auto& [name, wakeUps] : r.perThread) std::printf(" %s %.2f/s", name.c_str(), wakeUps);
+  std::printf("   (bare threads %.2f wakes/s)\n", r.bareWakeUps);
+}
+
+void skipped(const char* desktop, const char* why) {
+  std::printf("%-32s skipped: %s\n", desktop, why);
+}
+
+void runSway(double seconds) {
+#if TOVRIN_IDLE_SWAY
+  tovrin::testing::SwaySession sway;
+  if (!sway.running()) return skipped("sway", "the compositor did not start");
+  std::vector<std::string> environment{"DISPLAY=", "I3SOCK="};
+  for (const std::string& entry : sway.helperEnvironment()) {
+    if (entry.find('=') != std::string::npos) environment.push_back(entry);
+  }
+  auto client = sway.waylandClient();
+  for (int i = 0; i < 100; ++i) {
+    // Half on each output's visible workspace.
+    if (i == 0 || i == 50)
+      sway.command(i == 0 ? "focus output HEADLESS-1" : "focus output HEADLESS-2");
+    client->command("map v" + std::to_string(i) + " 200 100 org.tovrin.Bench");
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // the layout settles
+  for (const State& state : desktopStates("sway", environment, {1.0, resyncHz}))
+    run(state, seconds);
+#else
+  (void)seconds;
+  skipped("sway", "built without sway and its Wayland client");
+#endif
+}
+
+void runGnome(double seconds) {
+#if TOVRIN_IDLE_GNOME
+  char pattern[] = "/tmp/tovrin-gnome-idle-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return skipped("GNOME Shell", "no state directory");
+  const std::string state = pattern;
+  const std::string scripts = TOVRIN_SOURCE_DIR "/tests/gnome";
+  struct Stop {
+    std::string command;
+    ~Stop() { std::system(command.c_str()); }
+  } stop{"bash '" + scripts + "/stop-gnome-shell.sh' '" + state + "' >/dev/null 2>&1; rm -rf '" +
+         state + "'"};
+  if (std::system(("bash '" + scripts + "/start-gnome-shell.sh' '" + state + "' '" + helperPath +
+                   "' '" TOVRIN_SOURCE_DIR "' >/dev/null 2>&1")
+                      .c_str()) != 0) {
+    return skipped("GNOME Shell", "the Shell did not start");
+  }
+  std::vector<std::string> environment{"DISPLAY="};
+  std::ifstream env(state + "/shell.env");
+  for (std::string line; std::getline(env, line);) {
+    if (line.find('=') != std::string::npos) environment.push_back(line);
+  }
+  // The windows' program talks to the Shell through the same environment.
+  LineChild windows(
+      {"/usr/bin/gjs", scripts + "/test-window.js", "idle", "com.tovrin.TestWindow", "100"},
+      environment);
+  if (windows.readUntil("ready", 60.0).empty()) {
+    return skipped("GNOME Shell", "the test windows did not open");
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // the Shell places them
+  for (const State& s : desktopStates("GNOME Shell", environment, {1.0})) run(s, seconds);
+#else
+  (void)seconds;
+  skipped("GNOME Shell", "built without the GNOME Shell backend");
+#endif
+}
+
+void runX11(double seconds) {
+  tovrin::bench::BenchDesktop desktop;
+  if (!desktop.ok()) return skipped("X11", "no test desktop");
+  LineChild client(std::vector<std::string>{TOVRIN_TEST_CLIENT_PATH}, {});
+  client.readLine();
+  int mapped = 0;
+  tovrin::bench::mapWindows(client, mapped, 100);
+  // The window manager goes on placing and decorating them for a while.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::vector<State> states = desktopStates("X11", {}, {1.0, resyncHz});
+  states.insert(
+      states.begin() + 2,
+      {"X11, counting at 30/s", {}, {"--input-idle-hz=30"}, {countingOn}, {1.0, resyncHz, 30.0}});
+  for (const State& state : states) run(state, seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,54 +297,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (argc > 2) helperPath = argv[2];
-  // The ticks of each state: the fullscreen idle check (1 per second while the poller is
-  // slower), the X11 desktop's monitor re-read (every --resync-ms, 5 s; it rides on another
-  // tick, but its round trip is a wake-up), the poller, the input poller at its idle rate.
-  const double resyncHz = 0.2;
-  std::vector<State> states = {
-      {"no desktop, idle", false, {}, {}, {1.0}},
-  };
-  tovrin::bench::BenchDesktop desktop;
-  std::unique_ptr<LineChild> client;
-  if (desktop.ok()) {
-    client = std::make_unique<LineChild>(std::vector<std::string>{TOVRIN_TEST_CLIENT_PATH},
-                                         std::vector<std::string>{});
-    client->readLine();
-    int mapped = 0;
-    tovrin::bench::mapWindows(*client, mapped, 100);
-    // The window manager goes on placing and decorating them for a while.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const std::string countingOn = R"({"type":"setInputCounting","on":true})";
-    states.push_back({"X11, idle", true, {}, {}, {1.0, resyncHz}});
-    states.push_back({"X11, counting, no input", true, {}, {countingOn}, {1.0, resyncHz, 10.0}});
-    states.push_back({"X11, counting at 30/s",
-                      true,
-                      {"--input-idle-hz=30"},
-                      {countingOn},
-                      {1.0, resyncHz, 30.0}});
-    states.push_back({"X11, pushed snapshots 1/s",
-                      true,
-                      {},
-                      {R"({"type":"setPollRate","hz":1})"},
-                      {1.0, resyncHz}});
-  } else {
-    std::fprintf(stderr, "idle_wakeups: no test desktop; the X11 states are left out\n");
-  }
-
-  std::printf("over %.0f s per state; X11 states on a private desktop with 100 windows\n", seconds);
-  std::printf("%-28s %8s %8s %7s %10s %10s %7s %8s %8s\n", "state", "ticks/s", "wakes/s", "ratio",
-              "CPU %", "bare CPU %", "ratio", "RSS KiB", "priv KiB");
-  for (const State& state : states) {
-    Result r = measure(state, seconds);
-    // Per-state and bare figures: ticks counted as one per timer firing.
-    std::printf("%-28s %8.2f %8.2f %7.2f %10.4f %10.4f %7.2f %8ld %8ld\n", state.name, r.ticks,
-                r.wakeUps, r.ticks > 0 ? r.wakeUps / r.ticks : 0.0, 100.0 * r.cpu,
-                100.0 * r.bareCpu, r.bareCpu > 0 ? r.cpu / r.bareCpu : 0.0, r.rssKiB, r.privateKiB);
-    std::printf("  threads:");
-    for (const auto& [name, wakeUps] : r.perThread)
-      std::printf(" %s %.2f/s", name.c_str(), wakeUps);
-    std::printf("   (bare threads %.2f wakes/s)\n", r.bareWakeUps);
-  }
+  printHeader(seconds);
+  run({"no desktop, idle", {"DISPLAY=", "WAYLAND_DISPLAY=", "SWAYSOCK="}, {}, {}, {1.0}}, seconds);
+  // The X11 desktop goes last: it leaves its DISPLAY and session bus in this environment.
+  runSway(seconds);
+  runGnome(seconds);
+  runX11(seconds);
   std::printf("goals: wakes/s at most 1.1x ticks/s; CPU at most 1.5x the bare threads\n");
   return 0;
 }

@@ -1,5 +1,10 @@
 // The snapshot line and the identity cache on a warm cache: nanoseconds per window,
 // allocations per line, and the ratio to copying the same output bytes.
+//
+//   snapshot_line_bench              the table
+//   snapshot_line_bench --lines N    only N lines of 300 windows, for instruction counts
+//                                    (valgrind --tool=callgrind) that a busy machine
+//                                    does not disturb
 
 #include "helper/apps/app_directory.h"
 #include "helper/windows/snapshot_line.h"
@@ -54,11 +59,20 @@ using tovrin::bench::bestNs;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   BenchApplications platform;
   AppDirectory apps(platform);
   const std::optional<tovrin::Rect> dock = tovrin::Rect{0, 1007, 1512, 70};
   const double ts = 1767225600.123456;
+  if (argc == 3 && std::string(argv[1]) == "--lines") {
+    const auto windows = desktop(300);
+    std::size_t bytes = 0;
+    for (int i = std::atoi(argv[2]); i > 0; --i) {
+      bytes += tovrin::snapshotLine(7, windows, dock, apps, ts).size();
+    }
+    std::printf("%zu bytes\n", bytes);
+    return 0;
+  }
 
   std::printf("%-10s %12s %14s %12s %12s %8s %10s\n", "windows", "line bytes", "ns/window",
               "allocs/line", "copy ns", "ratio", "capacity");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 
 namespace tovrin {
@@ -116,25 +117,74 @@ void appendJSONString(std::optional<std::string_view> value, std::string& out) {
   out += '"';
 }
 
+char* writeJSONInteger(std::int64_t value, char* out) {
+  // The digits are written two at a time from the end of a buffer of their own, so the
+  // divisions do not wait on one another as a digit-by-digit loop's would.
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;  // well defined for the most negative value too
+  }
+  char digits[20];
+  char* start = std::end(digits);
+  while (magnitude >= 100) {
+    start -= 2;
+    std::memcpy(start, pairs + 2 * (magnitude % 100), 2);
+    magnitude /= 100;
+  }
+  if (magnitude >= 10) {
+    start -= 2;
+    std::memcpy(start, pairs + 2 * magnitude, 2);
+  } else {
+    *--start = static_cast<char>('0' + magnitude);
+  }
+  const auto length = static_cast<std::size_t>(std::end(digits) - start);
+  std::memcpy(out, start, length);
+  return out + length;
+}
+
+char* writeJSONNumber(double value, char* out) {
+  if (!std::isfinite(value)) {
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
+  if (std::fabs(value) < 9e15) {
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) return writeJSONInteger(whole, out);  // -0.0 too
+    // Frames in points are mostly whole, halves or quarters. Below 2^32 in magnitude a
+    // multiple of 1/8 is written exactly in at most three decimals, and no text with
+    // fewer digits reads back as the same double, so this is the shortest text, as
+    // std::to_chars would give it; only faster.
+    const double eighths = value * 8;
+    if (std::fabs(value) < 4294967296.0 && std::trunc(eighths) == eighths) {
+      static constexpr const char* fractions[] = {"", "125", "25", "375", "5", "625", "75", "875"};
+      const auto count = static_cast<std::int64_t>(eighths);
+      const std::uint64_t magnitude = static_cast<std::uint64_t>(count < 0 ? -count : count);
+      if (count < 0) *out++ = '-';
+      out = writeJSONInteger(static_cast<std::int64_t>(magnitude / 8), out);
+      *out++ = '.';
+      const char* fraction = fractions[magnitude % 8];
+      const std::size_t length = std::strlen(fraction);
+      std::memcpy(out, fraction, length);
+      return out + length;
+    }
+  }
+  // Shortest round-trip text; std::to_chars never looks at the locale.
+  return std::to_chars(out, out + maxJSONNumberBytes, value).ptr;
+}
+
 void appendJSONInteger(std::int64_t value, std::string& out) {
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  char buffer[maxJSONNumberBytes];
+  out.append(buffer, writeJSONInteger(value, buffer));
 }
 
 void appendJSONNumber(double value, std::string& out) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  if (std::round(value) == value && std::fabs(value) < 9e15) {
-    appendJSONInteger(static_cast<std::int64_t>(value), out);  // -0.0 becomes 0
-    return;
-  }
-  // Shortest round-trip text; std::to_chars never looks at the locale.
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  char buffer[maxJSONNumberBytes];
+  out.append(buffer, writeJSONNumber(value, buffer));
 }
 
 JSONObject::JSONObject(std::size_t capacity) {

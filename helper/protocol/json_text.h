@@ -21,6 +21,12 @@ void appendJSONNumber(double value, std::string& out);
 
 void appendJSONInteger(std::int64_t value, std::string& out);
 
+// The same texts written at `out`, which must have room for maxJSONNumberBytes; each
+// returns the end of what it wrote. For builders that keep their own buffer.
+inline constexpr std::size_t maxJSONNumberBytes = 32;
+char* writeJSONNumber(double value, char* out);
+char* writeJSONInteger(std::int64_t value, char* out);
+
 // Builds one JSON object in a buffer reserved up front. Keys are plain ASCII names and
 // are written without escaping; members come out in the order they were added.
 class JSONObject {

@@ -2,10 +2,10 @@
 
 #include "helper/protocol/json_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace tovrin {
 namespace {
@@ -14,9 +14,70 @@ namespace {
 constexpr std::size_t bytesPerWindow = 128;
 constexpr std::size_t bytesOutsideWindows = 64;
 
-// The most one window writes between two calls of Pieces::room, not counting its bundle
-// id: the keys and punctuation (about 110 bytes) and seven values of up to 20 characters.
-constexpr std::size_t windowPartBytes = 256;
+// The most one window writes besides its bundle id: the keys and punctuation (about
+// 110 bytes, a leading comma included) and seven values of up to maxJSONNumberBytes.
+constexpr std::size_t windowPartBytes = 112 + 7 * maxJSONNumberBytes;
+
+// The writers below take and return a plain local cursor rather than a member: stores
+// through a char pointer may alias any member, which would make the compiler reload and
+// store a member cursor around every byte.
+template <std::size_t N>
+inline char* putLiteral(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+
+inline char* putPair(char* p, std::uint32_t twoDigits) {
+  static constexpr char digits[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::memcpy(p, digits + 2 * twoDigits, 2);
+  return p + 2;
+}
+
+// 0 to 99999, two digits at a time so the divisions do not wait on one another.
+inline char* putSmall(char* p, std::uint32_t value) {
+  if (value < 100) {
+    if (value < 10) {
+      *p = static_cast<char>('0' + value);
+      return p + 1;
+    }
+    return putPair(p, value);
+  }
+  if (value >= 10000) {
+    *p++ = static_cast<char>('0' + value / 10000);
+    value %= 10000;
+    p = putPair(p, value / 100);
+  } else if (value >= 1000) {
+    p = putPair(p, value / 100);
+  } else {
+    *p++ = static_cast<char>('0' + value / 100);
+  }
+  return putPair(p, value % 100);
+}
+
+// Window numbers, pids, layers and coordinates mostly have one to five digits; those are
+// written inline, the rest by writeJSONInteger.
+inline char* putInteger(char* p, std::int64_t value) {
+  if (value >= 0 && value < 100000) return putSmall(p, static_cast<std::uint32_t>(value));
+  if (value < 0 && value > -100000) {
+    *p = '-';
+    return putSmall(p + 1, static_cast<std::uint32_t>(-value));
+  }
+  return writeJSONInteger(value, p);
+}
+
+// Whole values below 9e15 in magnitude, which are nearly all frames and opacities, are
+// written here as integers, the same text appendJSONNumber gives them; everything else
+// (fractions, non-finite values) as writeJSONNumber writes it.
+inline char* putNumber(char* p, double value) {
+  if (std::fabs(value) < 9e15) {
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) return putInteger(p, whole);
+  }
+  return writeJSONNumber(value, p);
+}
 
 // Collects the windows in a stack buffer and hands them to the line a few kilobytes at a
 // time, instead of one bounds-checked append per key and value.
@@ -25,117 +86,66 @@ class Pieces {
   explicit Pieces(std::string& out) : out_(out) {}
   ~Pieces() { flush(); }
 
-  // Makes sure `bytes` fit before the next flush.
-  void room(std::size_t bytes) {
+  // The cursor, with room for `bytes` before the next flush.
+  char* room(std::size_t bytes) {
     if (static_cast<std::size_t>(std::end(buffer_) - end_) < bytes) flush();
+    return end_;
   }
-  template <std::size_t N>
-  void literal(const char (&text)[N]) {
-    std::memcpy(end_, text, N - 1);
-    end_ += N - 1;
-  }
-  void integer(std::int64_t value) {
-    // Window numbers, pids, layers and coordinates mostly have one to five digits; those
-    // are written inline, the rest by std::to_chars.
-    if (value >= 0 && value < 100000) {
-      writeSmall(static_cast<std::uint32_t>(value));
-    } else if (value < 0 && value > -100000) {
-      *end_++ = '-';
-      writeSmall(static_cast<std::uint32_t>(-value));
-    } else {
-      end_ = std::to_chars(end_, end_ + 20, value).ptr;
-    }
-  }
-  // Whole values below 9e15 in magnitude, which are nearly all frames and opacities, are
-  // written here as integers, the same text appendJSONNumber gives them; everything else
-  // (fractions, non-finite values) goes through appendJSONNumber itself.
-  void number(double value) {
-    if (std::fabs(value) < 9e15) {
-      const auto whole = static_cast<std::int64_t>(value);
-      if (static_cast<double>(whole) == value) {
-        integer(whole);
-        return;
-      }
-    }
+  void advance(char* end) { end_ = end; }
+  // Text too long for the buffer goes straight to the line.
+  void appendLong(std::string_view text) {
     flush();
-    appendJSONNumber(value, out_);
+    out_ += text;
   }
-  void text(const std::string& json) {
-    room(json.size());
-    if (json.size() > sizeof buffer_) {
-      out_ += json;
-      return;
-    }
-    std::memcpy(end_, json.data(), json.size());
-    end_ += json.size();
-  }
+  static constexpr std::size_t capacity = 4096;
+
+ private:
   void flush() {
     out_.append(buffer_, end_);
     end_ = buffer_;
   }
 
- private:
-  // 0 to 99999, two digits at a time so the divisions do not wait on one another.
-  void writeSmall(std::uint32_t value) {
-    if (value < 100) {
-      if (value < 10) {
-        *end_++ = static_cast<char>('0' + value);
-      } else {
-        pair(value);
-      }
-      return;
-    }
-    if (value >= 10000) {
-      *end_++ = static_cast<char>('0' + value / 10000);
-      value %= 10000;
-      pair(value / 100);
-    } else if (value >= 1000) {
-      pair(value / 100);
-    } else {
-      *end_++ = static_cast<char>('0' + value / 100);
-    }
-    pair(value % 100);
-  }
-  void pair(std::uint32_t twoDigits) {
-    static constexpr char digits[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    std::memcpy(end_, digits + 2 * twoDigits, 2);
-    end_ += 2;
-  }
-
   std::string& out_;
-  char buffer_[4096];
+  char buffer_[capacity];
   char* end_ = buffer_;
 };
 
-void appendWindow(const WindowEntry& w, const std::string& bundleIdJSON, Pieces& out) {
-  out.room(windowPartBytes);
-  out.literal("{\"wid\":");
-  out.integer(w.wid);
-  out.literal(",\"pid\":");
-  out.integer(w.pid);
-  out.literal(",\"bundleId\":");
-  out.text(bundleIdJSON);
-  out.room(windowPartBytes);
-  out.literal(",\"layer\":");
-  out.integer(w.layer);
-  out.literal(",\"x\":");
-  out.number(w.frame.x);
-  out.literal(",\"y\":");
-  out.number(w.frame.y);
-  out.literal(",\"w\":");
-  out.number(w.frame.width);
-  out.literal(",\"h\":");
-  out.number(w.frame.height);
-  if (w.onScreen) {
-    out.literal(",\"onScreen\":true,\"alpha\":");
+void appendWindow(const WindowEntry& w, const std::string& bundleIdJSON, bool first, Pieces& out) {
+  const std::size_t bundleBytes = bundleIdJSON.size();
+  const bool bundleFits = bundleBytes <= Pieces::capacity - windowPartBytes;
+  char* p = out.room(windowPartBytes + (bundleFits ? bundleBytes : 0));
+  if (!first) *p++ = ',';
+  p = putLiteral(p, "{\"wid\":");
+  p = putInteger(p, w.wid);
+  p = putLiteral(p, ",\"pid\":");
+  p = putInteger(p, w.pid);
+  p = putLiteral(p, ",\"bundleId\":");
+  if (bundleFits) {
+    std::memcpy(p, bundleIdJSON.data(), bundleBytes);
+    p += bundleBytes;
   } else {
-    out.literal(",\"onScreen\":false,\"alpha\":");
+    out.advance(p);
+    out.appendLong(bundleIdJSON);
+    p = out.room(windowPartBytes);
   }
-  out.number(w.alpha);
-  out.literal("}");
+  p = putLiteral(p, ",\"layer\":");
+  p = putInteger(p, w.layer);
+  p = putLiteral(p, ",\"x\":");
+  p = putNumber(p, w.frame.x);
+  p = putLiteral(p, ",\"y\":");
+  p = putNumber(p, w.frame.y);
+  p = putLiteral(p, ",\"w\":");
+  p = putNumber(p, w.frame.width);
+  p = putLiteral(p, ",\"h\":");
+  p = putNumber(p, w.frame.height);
+  if (w.onScreen) {
+    p = putLiteral(p, ",\"onScreen\":true,\"alpha\":");
+  } else {
+    p = putLiteral(p, ",\"onScreen\":false,\"alpha\":");
+  }
+  p = putNumber(p, w.alpha);
+  *p++ = '}';
+  out.advance(p);
 }
 
 }  // namespace
@@ -159,12 +169,8 @@ std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<Windo
     Pieces pieces(out);
     bool first = true;
     for (const auto& window : windows) {
-      if (!first) {
-        pieces.room(1);
-        pieces.literal(",");
-      }
+      appendWindow(window, apps.identity(window.pid).bundleIdJSON, first, pieces);
       first = false;
-      appendWindow(window, apps.identity(window.pid).bundleIdJSON, pieces);
     }
   }
   out += ']';

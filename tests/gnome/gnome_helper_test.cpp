@@ -3,6 +3,7 @@
 
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
+#include "tests/support/wake_ups.h"
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +278,20 @@ TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstall
 }
 
 // Last: the Shell it leaves behind is a new one.
+// Idle, the helper wakes for its check once a second; a tick reads the mirror the
+// extension's signals keep, with no call of its own to wait for (which would make two
+// wake-ups of every tick).
+TEST(GnomeHelper, IdleTicksWaitOnNoCall) {
+  HelperLines helper;
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":1})", "pong")["id"], 1);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start-up work
+  const pid_t pid = helper.process().pid();
+  const long before = mainThreadWakeUps(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  const long wakeUps = mainThreadWakeUps(pid) - before;
+  EXPECT_LT(wakeUps, 10) << "about 6 expected";
+}
+
 TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
   HelperLines helper;
   helper.process().write(R"({"type":"setInputCounting","on":true})"

@@ -3,10 +3,14 @@
 #include "helper/text/replace_invalid_utf8.h"
 
 #include <gtest/gtest.h>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tovrin {
 namespace {
@@ -117,12 +121,54 @@ TEST(JSONNumber, WholeValuesAreIntegersAndTheRestRoundTrips) {
   }
 }
 
+// Fractions with a short exact form are written without std::to_chars; the text must
+// be the one it gives, at the edges of that path too.
+TEST(JSONNumber, ShortFractionsAreTheShortestRoundTripText) {
+  auto reference = [](double value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  };
+  std::vector<double> values;
+  for (int eighths = -20000; eighths <= 20000; ++eighths) values.push_back(eighths / 8.0);
+  for (double edge : {4294967296.0, 4294967295.0, 2147483648.0, 1e9, 9007199254740992.0}) {
+    for (double fraction : {0.125, 0.25, 0.5, 0.875, 0.1, 0.3, 1.0 / 16, 1.0 / 1024}) {
+      values.push_back(edge - fraction);
+      values.push_back(-(edge - fraction));
+      values.push_back(edge + fraction);
+    }
+  }
+  for (double value : {0.1, 0.2, 0.3, 0.0625, 1.0 / 3.0, 1e-7, 123.456, 1e15 + 0.5, 2e-310})
+    values.push_back(value);
+  const std::pair<double, std::string> cases[] = {
+      {-0.125, "-0.125"},         {0.875, "0.875"},
+      {-1439.5, "-1439.5"},       {4294967295.875, "4294967295.875"},
+      {1e15, "1000000000000000"}, {9007199254740992.0, "9007199254740992"},
+  };
+  for (const auto& [value, expected] : cases) {
+    std::string out;
+    appendJSONNumber(value, out);
+    EXPECT_EQ(out, expected) << value;
+  }
+  for (double value : values) {
+    if (std::round(value) == value && std::fabs(value) < 9e15) continue;  // integers
+    std::string out;
+    appendJSONNumber(value, out);
+    ASSERT_EQ(out, reference(value)) << value;
+  }
+}
+
 TEST(JSONInteger, DecimalWithoutPlusOrLeadingZeros) {
   const std::pair<std::int64_t, std::string> cases[] = {
       {0, "0"},
       {-3, "-3"},
       {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+      {9, "9"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
+      {-1000000007, "-1000000007"},
+      {1000000000000000000, "1000000000000000000"},
   };
   for (const auto& [value, expected] : cases) {
     EXPECT_EQ(JSONObject().integer("n", value).finish(), "{\"n\":" + expected + "}");

@@ -4,6 +4,7 @@
 #include "helper/platform/evdev/evdev_input.h"
 #include "helper/platform/sway/wayland_client.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/wake_ups.h"
 #include "tests/sway/sway_session.h"
 #include "tests/x11/helper_lines.h"
 
@@ -241,6 +242,22 @@ long cpuTicks(pid_t pid) {
   long user = 0, system = 0;
   fields >> user >> system;
   return user + system;
+}
+
+// Idle, the helper wakes for its check once a second and the outputs' re-read every
+// 5 s; a tick reads the mirror the events keep, with no request of its own to wait for
+// (which would make two wake-ups of every tick).
+TEST(SwayHelper, IdleTicksWaitOnNoRequest) {
+  SwaySession& sway = sharedSway();
+  HelperLines helper(onSway(sway));
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":1})", "pong")["id"], 1);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // past the start-up work
+  const pid_t pid = helper.process().pid();
+  const long before = mainThreadWakeUps(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long wakeUps = mainThreadWakeUps(pid) - before;
+  // Ten ticks, two re-reads and their replies; a request per tick makes about ten more.
+  EXPECT_LT(wakeUps, 18) << "about 14 expected";
 }
 
 TEST(SwayHelper, CompositorKilledUnderTheHelper) {

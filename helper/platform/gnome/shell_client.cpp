@@ -1,5 +1,7 @@
 #include "helper/platform/gnome/shell_client.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
+
 #include <systemd/sd-bus.h>
 #include <asio/post.hpp>
 
@@ -301,6 +303,14 @@ bool ShellClient::synchronise() {
   // One Ping serves a whole piece of main-loop work: the snapshot, its fullscreen check
   // and the Dock rectangle all read the same mirror.
   if (syncedThisTurn_) return true;
+  // A timer's tick orders itself after nothing the host did: it takes the mirror as the
+  // signals read so far leave it, with those already on the bus (the descriptor's wait
+  // reads the rest as they come), without a call of its own.
+  if (AsioDispatch::runningTimerWork()) {
+    pump();
+    afterPump();
+    return subscribed_;
+  }
   CallResult result = callExtension(bus_, "Ping");
   if (!result.reply) lose();
   pump();

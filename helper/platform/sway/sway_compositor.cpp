@@ -1,5 +1,7 @@
 #include "helper/platform/sway/sway_compositor.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
+
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
@@ -240,6 +242,15 @@ bool Compositor::synchronise() {
   // One barrier serves every query of one piece of main-loop work, and anything queued
   // before that work; work queued later runs after the reset and asks again.
   if (syncedThisTurn_) return true;
+  // A timer's tick orders itself after nothing the host did: it takes the mirror as the
+  // events on the socket so far leave it (the descriptor's wait reads the rest as they
+  // come, and sees a compositor that went away), without a round trip of its own.
+  if (AsioDispatch::runningTimerWork()) {
+    connection_->readAvailable();
+    drainEvents();
+    if (connection_ && stale_) refresh();
+    return connection_ != nullptr;
+  }
   syncedThisTurn_ = true;
   asio::post(mainLoop_, [this, alive = alive_] {
     if (*alive) syncedThisTurn_ = false;

@@ -1,0 +1,22 @@
+#pragma once
+// How often a process's main thread has slept and woken: its voluntary context
+// switches, from /proc. Only the main thread: the sanitizers' runtimes keep threads of
+// their own that wake on their own schedule.
+
+#include <sys/types.h>
+
+#include <fstream>
+#include <string>
+
+namespace tovrin::testing {
+
+inline long mainThreadWakeUps(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::ifstream status("/proc/" + id + "/task/" + id + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return 0;
+}
+
+}  // namespace tovrin::testing
