@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -61,6 +62,8 @@ using Events = std::vector<std::string>;
 TEST(SwayWorkspaceEvents, LaunchActivationSpaceAndTermination) {
   pid_t child = fork();
   if (child == 0) {
+    // Gone with the test, however it ends: it holds the test's output open.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     pause();
     _exit(0);
   }
