@@ -1,5 +1,7 @@
 #include "helper/platform/x11/x11_applications.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
+
 #include "helper/platform/linux/process_environment.h"
 
 #include <algorithm>
@@ -116,7 +118,9 @@ std::optional<RunningApplication> X11Applications::frontmostApplication() {
   if (desktop_.synchronise()) {
     if (pid_t pid = desktop_.frontmostPid(); pid > 0) application = runningApplication(pid);
   }
-  if (!application && noFrontmost_) noFrontmost_();
+  // A timer's tick tells the host nothing, and may land in the window manager's brief
+  // passage through no active window: only an answer to work the host asked for counts.
+  if (!application && noFrontmost_ && !AsioDispatch::runningTimerWork()) noFrontmost_();
   return application;
 }
 

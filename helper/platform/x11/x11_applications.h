@@ -33,7 +33,8 @@ class X11Applications final : public Applications {
   std::optional<RunningApplication> runningApplication(pid_t pid) override;
   std::optional<RunningApplication> frontmostApplication() override;
 
-  // Called each time frontmostApplication answers that there is none.
+  // Called each time frontmostApplication answers that there is none, outside timer
+  // work.
   void onNoFrontmost(std::function<void()> callback) { noFrontmost_ = std::move(callback); }
 
  private:
