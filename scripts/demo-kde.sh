@@ -84,6 +84,8 @@ start() {
   exec {to_fd}>"$state/$name.in" {from_fd}<"$state/$name.out"
 }
 
+source "$(dirname "$0")/demo-lines.sh"
+
 # One client process per window, so each is an application of its own.
 client() {
   local name=$1
@@ -92,14 +94,7 @@ client() {
   read -r -t 10 _ <&"$from_fd" || true  # its "ready" line
 }
 # Sends a command to one client: desktop NAME COMMAND...
-desktop() {
-  local name=$1 answer="" in out
-  shift
-  in=${name}_in out=${name}_out
-  echo "$*" >&"${!in}"
-  read -r -t 10 answer <&"${!out}" || true
-  [[ $answer == ok* ]] || echo "# (the client said \"${answer:-nothing}\" to \"$*\")"
-}
+desktop() { client_command "$@"; }
 client editor
 client notes
 desktop editor map editor 900 600 org.tovrin.DemoEditor
@@ -109,7 +104,6 @@ echo "# two demo windows, \"editor\" and \"notes\"; notes is active"
 start helper env -u DISPLAY -u SWAYSOCK -u I3SOCK "XDG_RUNTIME_DIR=$run" \
   "WAYLAND_DISPLAY=$socket" "$helper"
 helper_pid=$started_pid helper_in=$to_fd helper_out=$from_fd
-source "$(dirname "$0")/demo-lines.sh"
 converse_opening
 send '{"type":"frontmost","id":4}'
 expect '"frontmost"'

@@ -1,5 +1,6 @@
-# How the demos speak to the helper, sourced once `helper_in` and `helper_out` name the
-# descriptors of its standard input and output.
+# How the demos speak to the helper (once `helper_in` and `helper_out` name the
+# descriptors of its standard input and output) and to test clients started one per
+# window (NAME_in and NAME_out).
 
 send() {
   printf '> %s\n' "$1"
@@ -30,4 +31,14 @@ converse_opening() {
   expect '"displays"'
   send '{"type":"snapshot","id":3}'
   expect '"snapshot"'
+}
+# Sends a command to the client NAME and reports an answer that is not "ok":
+# client_command NAME COMMAND...
+client_command() {
+  local name=$1 answer="" in out
+  shift
+  in=${name}_in out=${name}_out
+  echo "$*" >&"${!in}"
+  read -r -t 10 answer <&"${!out}" || true
+  [[ $answer == ok* ]] || echo "# (the client said \"${answer:-nothing}\" to \"$*\")"
 }

@@ -79,6 +79,8 @@ start() {
   exec {to_fd}>"$state/$name.in" {from_fd}<"$state/$name.out"
 }
 
+source "$(dirname "$0")/demo-lines.sh"
+
 # One client process per window, so each is an application of its own.
 client() {
   local name=$1
@@ -87,14 +89,7 @@ client() {
   read -r -t 10 _ <&"$from_fd" || true  # its "ready" line
 }
 # Sends a command to one client: desktop NAME COMMAND...
-desktop() {
-  local name=$1 answer="" in out
-  shift
-  in=${name}_in out=${name}_out
-  echo "$*" >&"${!in}"
-  read -r -t 10 answer <&"${!out}" || true
-  [[ $answer == ok* ]] || echo "# (the client said \"${answer:-nothing}\" to \"$*\")"
-}
+desktop() { client_command "$@"; }
 client editor
 client notes
 sway focus output HEADLESS-1
@@ -105,7 +100,6 @@ echo "# two demo windows: \"editor\" on the left output, \"notes\" on the right"
 
 start helper env -u DISPLAY "WAYLAND_DISPLAY=$wayland" "SWAYSOCK=$socket" "$helper"
 helper_pid=$started_pid helper_in=$to_fd helper_out=$from_fd
-source "$(dirname "$0")/demo-lines.sh"
 converse_opening
 
 echo "# the notes window goes fullscreen on the right output, then back"
