@@ -82,12 +82,13 @@ var TovrinService = class TovrinService {
 
   SubscribeAsync(params, invocation) {
     this._whenAllowed(invocation, sender => {
+      // Those already subscribed hear what changed so far; the new one finds it in its state.
+      this._flush();
       if (!this._subscribers.has(sender)) {
         const watch = this._lib.Gio.bus_watch_name_on_connection(this._lib.Gio.DBus.session,
           sender, this._lib.Gio.BusNameWatcherFlags.NONE, null, () => this._unsubscribe(sender));
         this._subscribers.set(sender, {watch, counting: false});
       }
-      this._flush(false);
       return this._stateVariant();
     });
   }
@@ -100,7 +101,7 @@ var TovrinService = class TovrinService {
   // answer.
   PingAsync(params, invocation) {
     this._whenAllowed(invocation, () => {
-      this._flush(true);
+      this._flush();
       return new this._lib.GLib.Variant('()', []);
     });
   }
@@ -237,14 +238,13 @@ var TovrinService = class TovrinService {
     const {GLib} = this._lib;
     this._flushId = GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {
       this._flushId = 0;
-      this._flush(true);
+      this._flush();
       return GLib.SOURCE_REMOVE;
     });
   }
 
-  // Sends what changed since the last flush (`emit`), or forgets it when the state
-  // that follows carries it all.
-  _flush(emit) {
+  // Sends what changed since the last flush.
+  _flush() {
     if (this._flushId) {
       this._lib.GLib.source_remove(this._flushId);
       this._flushId = 0;
@@ -253,7 +253,7 @@ var TovrinService = class TovrinService {
     const closed = this._closed;
     this._dirty.clear();
     this._closed = [];
-    if (emit && this._pending && this._subscribers.size > 0)
+    if (this._pending && this._subscribers.size > 0)
       this._emit('Changed', this._changeVariant(dirty, closed));
     this._pending = false;
   }
