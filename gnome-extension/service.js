@@ -106,6 +106,10 @@ var TovrinService = class TovrinService {
     });
   }
 
+  GetVersionAsync(params, invocation) {
+    this._whenAllowed(invocation, () => new this._lib.GLib.Variant('(u)', [PROTOCOL_VERSION]));
+  }
+
   SetCountingAsync(params, invocation) {
     this._whenAllowed(invocation, sender => {
       const [on] = params;
@@ -235,6 +239,9 @@ var TovrinService = class TovrinService {
       }
       return;
     }
+    // Said at once, so that a Peer Ping answered by the bus thread after this moment
+    // tells the helper a "Changed" is on its way.
+    this._emit('Pending', null);
     const {GLib} = this._lib;
     this._flushId = GLib.idle_add(GLib.PRIORITY_DEFAULT, () => {
       this._flushId = 0;
@@ -469,6 +476,9 @@ var TovrinService = class TovrinService {
 // id, pid, frame, kind, above, minimized, fullscreen, monitor, workspace, app id,
 // window class, opacity; then the closed ids, the stack front to back, the focused
 // window, the active workspace and the monitors with their work areas.
+// What the helper may rely on: see GetVersion in interface.xml.
+const PROTOCOL_VERSION = 2;
+
 const STATE_SIGNATURE = 'a(tiddddubbbiissd)atattia(ibdddddddd)';
 
 // Shift, Control, Alt (Mod1), Mod4, Super, Hyper and Meta; not the locks.

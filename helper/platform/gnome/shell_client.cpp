@@ -28,7 +28,8 @@ struct CallResult {
 
 // One call with a deadline; `in` appends the arguments.
 CallResult call(sd_bus* bus, const char* destination, const char* path, const char* interface,
-                const char* method, const std::function<int(sd_bus_message*)>& in = {}) {
+                const char* method, const std::function<int(sd_bus_message*)>& in = {},
+                std::uint64_t timeoutMicroseconds = callTimeoutMicroseconds) {
   CallResult result;
   sd_bus_message* message = nullptr;
   if (sd_bus_message_new_method_call(bus, &message, destination, path, interface, method) < 0) {
@@ -43,7 +44,7 @@ CallResult call(sd_bus* bus, const char* destination, const char* path, const ch
   }
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
-  int r = sd_bus_call(bus, message, callTimeoutMicroseconds, &error, &reply);
+  int r = sd_bus_call(bus, message, timeoutMicroseconds, &error, &reply);
   if (r < 0) {
     result.timedOut = r == -ETIMEDOUT;
     result.errorName = error.name != nullptr ? error.name : "org.freedesktop.DBus.Error.Failed";
@@ -55,8 +56,22 @@ CallResult call(sd_bus* bus, const char* destination, const char* path, const ch
 }
 
 CallResult callExtension(sd_bus* bus, const char* method,
-                         const std::function<int(sd_bus_message*)>& in = {}) {
-  return call(bus, extensionBusName, extensionObjectPath, extensionInterface, method, in);
+                         const std::function<int(sd_bus_message*)>& in = {},
+                         std::uint64_t timeoutMicroseconds = callTimeoutMicroseconds) {
+  return call(bus, extensionBusName, extensionObjectPath, extensionInterface, method, in,
+              timeoutMicroseconds);
+}
+
+// Answered by the bus thread of the extension's connection, behind every signal the
+// connection had sent by then.
+CallResult pingConnection(sd_bus* bus) {
+  return call(bus, extensionBusName, "/", "org.freedesktop.DBus.Peer", "Ping");
+}
+
+std::uint64_t microsecondsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
 }
 
 bool readWindow(sd_bus_message* m, ShellWindow& window) {
@@ -160,6 +175,10 @@ bool ShellClient::connect() {
       &ShellClient::onChanged);
   match(
       "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
+      "member='Pending'",
+      &ShellClient::onPending);
+  match(
+      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
       "member='Input'",
       &ShellClient::onInput);
   match(
@@ -210,6 +229,13 @@ bool ShellClient::subscribe() {
   sd_bus_message_get_cookie(result.reply.get(), &stateCookie_);
   subscribed_ = true;
   available_ = true;
+  changePending_ = false;
+  {
+    std::uint32_t version = 0;
+    CallResult answer = callExtension(bus_, "GetVersion");
+    peerPingBarrier_ =
+        answer.reply && sd_bus_message_read(answer.reply.get(), "u", &version) >= 0 && version >= 2;
+  }
   state_.replace(std::move(*state));
   updated_ = initialUpdate_ = true;
   displaysChanged();
@@ -311,9 +337,19 @@ bool ShellClient::synchronise() {
     afterPump();
     return subscribed_;
   }
-  CallResult result = callExtension(bus_, "Ping");
+  const auto start = std::chrono::steady_clock::now();
+  CallResult result = peerPingBarrier_ ? pingConnection(bus_) : callExtension(bus_, "Ping");
   if (!result.reply) lose();
   pump();
+  if (subscribed_ && changePending_) {
+    // A change is being gathered: the extension's Ping sends it before answering.
+    const std::uint64_t spent = microsecondsSince(start);
+    result = spent < callTimeoutMicroseconds
+                 ? callExtension(bus_, "Ping", {}, callTimeoutMicroseconds - spent)
+                 : CallResult{};
+    if (!result.reply) lose();
+    pump();
+  }
   afterPump();
   if (subscribed_) {
     syncedThisTurn_ = true;
@@ -395,12 +431,24 @@ void ShellClient::takeInput(sd_bus_message* m, bool origin) {
   input_ = totals;
 }
 
+// Signals of the extension subscribed to, sent after the state it answered with.
+bool ShellClient::fromSubscription(sd_bus_message* m) const {
+  const char* sender = sd_bus_message_get_sender(m);
+  if (!subscribed_ || sender == nullptr || owner_ != sender) return false;
+  std::uint64_t cookie = 0;
+  return sd_bus_message_get_cookie(m, &cookie) < 0 || cookie >= stateCookie_;
+}
+
+int ShellClient::onPending(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<ShellClient*>(data);
+  if (self->fromSubscription(m)) self->changePending_ = true;
+  return 0;
+}
+
 int ShellClient::onChanged(sd_bus_message* m, void* data, sd_bus_error*) {
   auto* self = static_cast<ShellClient*>(data);
-  const char* sender = sd_bus_message_get_sender(m);
-  if (!self->subscribed_ || sender == nullptr || self->owner_ != sender) return 0;
-  std::uint64_t cookie = 0;
-  if (sd_bus_message_get_cookie(m, &cookie) >= 0 && cookie < self->stateCookie_) return 0;
+  if (!self->fromSubscription(m)) return 0;
+  self->changePending_ = false;
   if (std::optional<ShellChange> change = readShellChange(m, false)) {
     self->state_.apply(std::move(*change));
     self->updated_ = true;

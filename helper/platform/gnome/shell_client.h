@@ -4,8 +4,13 @@
 // windows kept current by the extension's signals, the displays from DisplayConfig, and
 // the input readings the extension sends while it counts.
 //
-// A snapshot costs one Ping to the extension: every change it made before the Ping is
-// signalled before the answer, so the mirror is current once the answer is read. Every
+// A snapshot costs one ping of the extension's bus connection, answered by the Shell's
+// bus thread without waiting for its main loop: the extension says "Pending" the moment
+// it sees a change and "Changed" once it has gathered it, so once the answer is read
+// every change seen before it has either arrived or is announced; only then is the
+// extension's own Ping, which goes through the Shell's main loop and sends what it has
+// gathered before answering, needed as well (it is all an extension of the first
+// version offers). Every
 // call waits at most callTimeoutMicroseconds. When the extension leaves the bus (the
 // Shell restarted, the extension was disabled) or stops answering, the mirror is
 // dropped and every query answers as without a desktop until it is back; a new owner
@@ -95,6 +100,8 @@ class ShellClient {
   void takeInput(sd_bus_message* message, bool origin);
 
   static int onChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int onPending(sd_bus_message* message, void* self, sd_bus_error* error);
+  bool fromSubscription(sd_bus_message* message) const;
   static int onInput(sd_bus_message* message, void* self, sd_bus_error* error);
   static int onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
   static int onMonitorsChanged(sd_bus_message* message, void* self, sd_bus_error* error);
@@ -115,6 +122,8 @@ class ShellClient {
   std::atomic<bool> available_{false};
   std::string owner_;              // the extension's unique name while subscribed
   std::uint64_t stateCookie_ = 0;  // serial of the answer that carried the state
+  bool peerPingBarrier_ = false;   // the extension announces changes with "Pending"
+  bool changePending_ = false;     // a "Pending" not yet followed by its "Changed"
   std::string refusal_;
   ShellState state_;
   bool updated_ = false;
