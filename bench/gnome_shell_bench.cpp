@@ -108,13 +108,16 @@ struct Child {
 };
 
 // The whole window list, fetched from the extension the plain way (or, with "Ping", the
-// cheapest call there is: the floor of any round trip to the Shell).
-double bareCallMs(sd_bus* bus, const char* method = "GetState") {
+// cheapest call through the Shell's main loop; with the Peer interface, the cheapest
+// call the Shell's bus thread answers alone).
+double bareCallMs(sd_bus* bus, const char* method = "GetState",
+                  const char* interface = "com.tovrin.desktop.Shell",
+                  const char* path = "/com/tovrin/desktop/Shell") {
   const double start = nowSeconds();
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  if (sd_bus_call_method(bus, "com.tovrin.desktop.Shell", "/com/tovrin/desktop/Shell",
-                         "com.tovrin.desktop.Shell", method, &error, &reply, "") < 0) {
+  if (sd_bus_call_method(bus, "com.tovrin.desktop.Shell", path, interface, method, &error, &reply,
+                         "") < 0) {
     std::fprintf(stderr, "%s: %s\n", method, error.message ? error.message : "failed");
   } else {
     // Read it through, as a client would.
@@ -226,8 +229,8 @@ int main(int argc, char** argv) {
   helper.lineWith("\"hello\"");
 
   std::printf("snapshot round trip against one bare GetState call (medians of %d)\n", repetitions);
-  std::printf("%8s %12s %14s %8s %10s\n", "windows", "snapshot ms", "GetState ms", "ratio",
-              "Ping ms");
+  std::printf("%8s %12s %14s %8s %10s %10s\n", "windows", "snapshot ms", "GetState ms", "ratio",
+              "Ping ms", "peer ms");
   std::vector<std::unique_ptr<Child>> windows;
   int opened = 0;
   int id = 0;
@@ -247,7 +250,7 @@ int main(int argc, char** argv) {
       if (seen >= target) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::vector<double> snapshots, bare, pings;
+    std::vector<double> snapshots, bare, pings, peerPings;
     for (int i = 0; i < repetitions; ++i) {
       const double start = nowSeconds();
       helper.write("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}\n");
@@ -255,10 +258,11 @@ int main(int argc, char** argv) {
       snapshots.push_back((nowSeconds() - start) * 1000);
       bare.push_back(bareCallMs(bus));
       pings.push_back(bareCallMs(bus, "Ping"));
+      peerPings.push_back(bareCallMs(bus, "Ping", "org.freedesktop.DBus.Peer", "/"));
     }
     const double s = median(snapshots), b = median(bare);
-    std::printf("%8d %12.3f %14.3f %8.3f %10.3f   (%d listed)\n", target, s, b, s / b,
-                median(pings), seen);
+    std::printf("%8d %12.3f %14.3f %8.3f %10.3f %10.3f   (%d listed)\n", target, s, b, s / b,
+                median(pings), median(peerPings), seen);
   }
   windows.clear();
 
