@@ -1,5 +1,6 @@
 #include "helper/windows/snapshot_line.h"
 
+#include "helper/protocol/decimal_digits.h"
 #include "helper/protocol/json_text.h"
 
 #include <cmath>
@@ -7,16 +8,16 @@
 #include <iterator>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovrin {
 namespace {
 
 // Room for a typical window object, so a whole line fits the first reservation.
 constexpr std::size_t bytesPerWindow = 128;
 constexpr std::size_t bytesOutsideWindows = 64;
-
-// The most one window writes besides its bundle id: the keys and punctuation (about
-// 110 bytes, a leading comma included) and seven values of up to maxJSONNumberBytes.
-constexpr std::size_t windowPartBytes = 112 + 7 * maxJSONNumberBytes;
 
 // The writers below take and return a plain local cursor rather than a member: stores
 // through a char pointer may alias any member, which would make the compiler reload and
@@ -27,54 +28,57 @@ inline char* putLiteral(char* p, const char (&text)[N]) {
   return p + N - 1;
 }
 
-inline char* putPair(char* p, std::uint32_t twoDigits) {
-  static constexpr char digits[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  std::memcpy(p, digits + 2 * twoDigits, 2);
-  return p + 2;
+// Copies 64 bytes, then 16 at a time for what is longer: `text` must be readable, and `p`
+// writable, up to copyOvershoot bytes past `length`.
+constexpr std::size_t copyOvershoot = 64;
+
+// The most one window writes besides its bundle id: the keys and punctuation (about
+// 110 bytes, a leading comma included), seven values of up to maxJSONNumberBytes, and
+// what putBlocks may write past the end of the owner part.
+constexpr std::size_t windowPartBytes = 112 + 7 * maxJSONNumberBytes + copyOvershoot;
+
+inline char* putBlocks(char* p, const char* text, std::size_t length) {
+  std::memcpy(p, text, 64);
+  for (std::size_t i = 64; i < length; i += 16) std::memcpy(p + i, text + i, 16);
+  return p + length;
 }
 
-// 0 to 99999, two digits at a time so the divisions do not wait on one another.
-inline char* putSmall(char* p, std::uint32_t value) {
-  if (value < 100) {
-    if (value < 10) {
-      *p = static_cast<char>('0' + value);
-      return p + 1;
-    }
-    return putPair(p, value);
-  }
-  if (value >= 10000) {
-    *p++ = static_cast<char>('0' + value / 10000);
-    value %= 10000;
-    p = putPair(p, value / 100);
-  } else if (value >= 1000) {
-    p = putPair(p, value / 100);
-  } else {
-    *p++ = static_cast<char>('0' + value / 100);
-  }
-  return putPair(p, value % 100);
-}
-
-// Window numbers, pids, layers and coordinates mostly have one to five digits; those are
-// written inline, the rest by writeJSONInteger.
+// Window numbers, pids and layers below 2^32 in magnitude are written here, the rest by
+// writeJSONInteger.
 inline char* putInteger(char* p, std::int64_t value) {
-  if (value >= 0 && value < 100000) return putSmall(p, static_cast<std::uint32_t>(value));
-  if (value < 0 && value > -100000) {
+  constexpr std::int64_t limit = 0xffffffff;
+  if (value >= 0) {
+    if (value <= limit) return writeDecimal(static_cast<std::uint32_t>(value), p);
+  } else if (value >= -limit) {
     *p = '-';
-    return putSmall(p + 1, static_cast<std::uint32_t>(-value));
+    return writeDecimal(static_cast<std::uint32_t>(-value), p + 1);
   }
   return writeJSONInteger(value, p);
 }
 
-// Whole values below 9e15 in magnitude, which are nearly all frames and opacities, are
-// written here as integers, the same text appendJSONNumber gives them; everything else
-// (fractions, non-finite values) as writeJSONNumber writes it.
+// True when the value is a whole number below 2^31 in magnitude, which it gives.
+inline bool wholeNumber(double value, std::int32_t& whole) {
+#if defined(__SSE2__)
+  // The instruction gives INT32_MIN for whatever is out of range or not a number, which
+  // converts back to a different value unless the value was INT32_MIN itself.
+  whole = _mm_cvttsd_si32(_mm_set_sd(value));
+#else
+  if (!(std::fabs(value) < 2147483648.0)) return false;
+  whole = static_cast<std::int32_t>(value);
+#endif
+  return static_cast<double>(whole) == value;
+}
+
+// Whole values below 2^31 in magnitude, which are nearly all frames and opacities, are
+// written here as integers, the same text appendJSONNumber gives them (negative zero as
+// 0); everything else (fractions, larger or non-finite values) as writeJSONNumber
+// writes it.
 inline char* putNumber(char* p, double value) {
-  if (std::fabs(value) < 9e15) {
-    const auto whole = static_cast<std::int64_t>(value);
-    if (static_cast<double>(whole) == value) return putInteger(p, whole);
+  std::int32_t whole;
+  if (wholeNumber(value, whole)) {
+    if (whole >= 0) return writeDecimal(static_cast<std::uint32_t>(whole), p);
+    *p = '-';
+    return writeDecimal(0u - static_cast<std::uint32_t>(whole), p + 1);
   }
   return writeJSONNumber(value, p);
 }
@@ -110,6 +114,98 @@ class Pieces {
   char* end_ = buffer_;
 };
 
+// What a window object holds of its owner, `,"pid":…,"bundleId":…,"layer":`, written
+// once per owner and line and copied into each of its windows. The owner's identity is
+// looked up once per line; owners past what the table and arena hold are left to the
+// caller, which writes them window by window.
+class OwnerParts {
+ public:
+  explicit OwnerParts(AppDirectory& apps) : apps_(apps) {}
+
+  // The part for `pid`, readable copyOvershoot bytes past its end; empty when it is not
+  // kept.
+  std::string_view of(std::int32_t pid) {
+    std::uint32_t at = (static_cast<std::uint32_t>(pid) * 0x9e3779b1u) >> (32 - slotBits);
+    for (;; at = (at + 1) & (slotCount - 1)) {
+      const Slot& slot = slots_[at];
+      if (slot.length == 0) return add(at, pid);
+      if (slot.pid == pid) return {arena_ + slot.offset, slot.length};
+    }
+  }
+
+  // Longest part kept: the pid, the keys and a bundle id of up to 200 bytes.
+  static constexpr std::size_t maxPartBytes = 256;
+
+ private:
+  static constexpr int slotBits = 7;
+  static constexpr std::size_t slotCount = std::size_t{1} << slotBits;
+  static constexpr std::size_t maxOwners = slotCount * 3 / 4;  // keeps a free slot to end a probe
+  static constexpr std::size_t arenaBytes = 8192;
+
+  struct Slot {
+    std::int32_t pid = 0;
+    std::uint16_t offset = 0;
+    std::uint16_t length = 0;  // 0: free; no part is empty
+  };
+
+  std::string_view add(std::uint32_t at, std::int32_t pid) {
+    if (owners_ == maxOwners || arenaBytes - used_ < maxPartBytes) return {};
+    const std::string& bundleIdJSON = apps_.identity(pid).bundleIdJSON;
+    if (bundleIdJSON.size() > maxPartBytes - 56) return {};
+    char* const begin = arena_ + used_;
+    char* p = putLiteral(begin, ",\"pid\":");
+    p = putInteger(p, pid);
+    p = putLiteral(p, ",\"bundleId\":");
+    std::memcpy(p, bundleIdJSON.data(), bundleIdJSON.size());
+    p = putLiteral(p + bundleIdJSON.size(), ",\"layer\":");
+    const auto length = static_cast<std::uint16_t>(p - begin);
+    slots_[at] = {pid, static_cast<std::uint16_t>(used_), length};
+    used_ += length;
+    ++owners_;
+    return {begin, length};
+  }
+
+  AppDirectory& apps_;
+  Slot slots_[slotCount] = {};
+  std::size_t owners_ = 0;
+  std::size_t used_ = 0;
+  char arena_[arenaBytes + copyOvershoot];  // putBlocks reads past the last part
+};
+
+// From "x" to the end of the object.
+inline char* putPlacement(char* p, const WindowEntry& w) {
+  p = putLiteral(p, ",\"x\":");
+  p = putNumber(p, w.frame.x);
+  p = putLiteral(p, ",\"y\":");
+  p = putNumber(p, w.frame.y);
+  p = putLiteral(p, ",\"w\":");
+  p = putNumber(p, w.frame.width);
+  p = putLiteral(p, ",\"h\":");
+  p = putNumber(p, w.frame.height);
+  if (w.onScreen) {
+    p = putLiteral(p, ",\"onScreen\":true,\"alpha\":");
+  } else {
+    p = putLiteral(p, ",\"onScreen\":false,\"alpha\":");
+  }
+  if (w.alpha == 1.0) return putLiteral(p, "1}");
+  p = putNumber(p, w.alpha);
+  *p++ = '}';
+  return p;
+}
+
+// A window whose owner part OwnerParts keeps.
+void appendWindow(const WindowEntry& w, std::string_view owner, bool first, Pieces& out) {
+  char* p = out.room(windowPartBytes + owner.size());
+  if (!first) *p++ = ',';
+  p = putLiteral(p, "{\"wid\":");
+  p = putInteger(p, w.wid);
+  p = putBlocks(p, owner.data(), owner.size());
+  p = putInteger(p, w.layer);
+  p = putPlacement(p, w);
+  out.advance(p);
+}
+
+// Any other window: its pid and bundle id written here.
 void appendWindow(const WindowEntry& w, const std::string& bundleIdJSON, bool first, Pieces& out) {
   const std::size_t bundleBytes = bundleIdJSON.size();
   const bool bundleFits = bundleBytes <= Pieces::capacity - windowPartBytes;
@@ -130,21 +226,7 @@ void appendWindow(const WindowEntry& w, const std::string& bundleIdJSON, bool fi
   }
   p = putLiteral(p, ",\"layer\":");
   p = putInteger(p, w.layer);
-  p = putLiteral(p, ",\"x\":");
-  p = putNumber(p, w.frame.x);
-  p = putLiteral(p, ",\"y\":");
-  p = putNumber(p, w.frame.y);
-  p = putLiteral(p, ",\"w\":");
-  p = putNumber(p, w.frame.width);
-  p = putLiteral(p, ",\"h\":");
-  p = putNumber(p, w.frame.height);
-  if (w.onScreen) {
-    p = putLiteral(p, ",\"onScreen\":true,\"alpha\":");
-  } else {
-    p = putLiteral(p, ",\"onScreen\":false,\"alpha\":");
-  }
-  p = putNumber(p, w.alpha);
-  *p++ = '}';
+  p = putPlacement(p, w);
   out.advance(p);
 }
 
@@ -167,9 +249,14 @@ std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<Windo
   out += ",\"windows\":[";
   {
     Pieces pieces(out);
+    OwnerParts owners(apps);
     bool first = true;
     for (const auto& window : windows) {
-      appendWindow(window, apps.identity(window.pid).bundleIdJSON, first, pieces);
+      if (const std::string_view owner = owners.of(window.pid); !owner.empty()) {
+        appendWindow(window, owner, first, pieces);
+      } else {
+        appendWindow(window, apps.identity(window.pid).bundleIdJSON, first, pieces);
+      }
       first = false;
     }
   }
