@@ -180,7 +180,9 @@ TEST(JSONInteger, DecimalWithoutPlusOrLeadingZeros) {
 // random values must read as std::to_string gives them.
 TEST(JSONInteger, EveryLengthReadsAsToString) {
   std::vector<std::int64_t> values;
-  for (std::int64_t power = 1; power <= 1000000000000000000; power *= 10) {
+  for (int zeros = 0; zeros <= 18; ++zeros) {
+    std::int64_t power = 1;
+    for (int i = 0; i < zeros; ++i) power *= 10;
     for (std::int64_t near : {power - 1, power, power + 1, 2 * power - 1, 9 * power + 1})
       values.insert(values.end(), {near, -near});
   }
