@@ -18,6 +18,9 @@ namespace {
 // Room for a typical window object, so a whole line fits the first reservation.
 constexpr std::size_t bytesPerWindow = 128;
 constexpr std::size_t bytesOutsideWindows = 64;
+// The most the line writes before its windows, or after them: keys, punctuation and up
+// to five numbers.
+constexpr std::size_t endsBytes = 64 + 5 * maxJSONNumberBytes;
 
 // The writers below take and return a plain local cursor rather than a member: stores
 // through a char pointer may alias any member, which would make the compiler reload and
@@ -83,12 +86,11 @@ inline char* putNumber(char* p, double value) {
   return writeJSONNumber(value, p);
 }
 
-// Collects the windows in a stack buffer and hands them to the line a few kilobytes at a
+// Collects the line in a stack buffer and hands it to the string a few kilobytes at a
 // time, instead of one bounds-checked append per key and value.
 class Pieces {
  public:
   explicit Pieces(std::string& out) : out_(out) {}
-  ~Pieces() { flush(); }
 
   // The cursor, with room for `bytes` before the next flush.
   char* room(std::size_t bytes) {
@@ -101,14 +103,14 @@ class Pieces {
     flush();
     out_ += text;
   }
-  static constexpr std::size_t capacity = 4096;
-
- private:
+  // Hands what is collected to the line.
   void flush() {
     out_.append(buffer_, end_);
     end_ = buffer_;
   }
+  static constexpr std::size_t capacity = 4096;
 
+ private:
   std::string& out_;
   char buffer_[capacity];
   char* end_ = buffer_;
@@ -127,9 +129,9 @@ class OwnerParts {
   std::string_view of(std::int32_t pid) {
     std::uint32_t at = (static_cast<std::uint32_t>(pid) * 0x9e3779b1u) >> (32 - slotBits);
     for (;; at = (at + 1) & (slotCount - 1)) {
-      const Slot& slot = slots_[at];
-      if (slot.length == 0) return add(at, pid);
-      if (slot.pid == pid) return {arena_ + slot.offset, slot.length};
+      if (slots_[at] == 0) return add(at, pid);
+      const Owner& owner = owners_[slots_[at] - 1];
+      if (owner.pid == pid) return {arena_ + owner.offset, owner.length};
     }
   }
 
@@ -142,14 +144,14 @@ class OwnerParts {
   static constexpr std::size_t maxOwners = slotCount * 3 / 4;  // keeps a free slot to end a probe
   static constexpr std::size_t arenaBytes = 8192;
 
-  struct Slot {
-    std::int32_t pid = 0;
-    std::uint16_t offset = 0;
-    std::uint16_t length = 0;  // 0: free; no part is empty
+  struct Owner {
+    std::int32_t pid;
+    std::uint16_t offset;
+    std::uint16_t length;
   };
 
   std::string_view add(std::uint32_t at, std::int32_t pid) {
-    if (owners_ == maxOwners || arenaBytes - used_ < maxPartBytes) return {};
+    if (count_ == maxOwners || arenaBytes - used_ < maxPartBytes) return {};
     const std::string& bundleIdJSON = apps_.identity(pid).bundleIdJSON;
     if (bundleIdJSON.size() > maxPartBytes - 56) return {};
     char* const begin = arena_ + used_;
@@ -159,15 +161,16 @@ class OwnerParts {
     std::memcpy(p, bundleIdJSON.data(), bundleIdJSON.size());
     p = putLiteral(p + bundleIdJSON.size(), ",\"layer\":");
     const auto length = static_cast<std::uint16_t>(p - begin);
-    slots_[at] = {pid, static_cast<std::uint16_t>(used_), length};
+    owners_[count_] = {pid, static_cast<std::uint16_t>(used_), length};
+    slots_[at] = static_cast<std::uint8_t>(++count_);
     used_ += length;
-    ++owners_;
     return {begin, length};
   }
 
   AppDirectory& apps_;
-  Slot slots_[slotCount] = {};
-  std::size_t owners_ = 0;
+  std::uint8_t slots_[slotCount]{};  // 0: free, else 1 + the owner's index in owners_
+  Owner owners_[maxOwners];          // the first count_ are set
+  std::size_t count_ = 0;
   std::size_t used_ = 0;
   char arena_[arenaBytes + copyOvershoot];  // putBlocks reads past the last part
 };
@@ -236,47 +239,45 @@ std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<Windo
                          const std::optional<Rect>& dock, AppDirectory& apps, double ts) {
   std::string out;
   out.reserve(bytesPerWindow * windows.size() + bytesOutsideWindows);
+  Pieces pieces(out);
 
-  out += "{\"type\":\"snapshot\",\"id\":";
-  if (id) {
-    appendJSONInteger(*id, out);
-  } else {
-    out += "null";
-  }
-  out += ",\"ts\":";
-  appendJSONNumber(ts, out);
+  char* p = pieces.room(endsBytes);
+  p = putLiteral(p, "{\"type\":\"snapshot\",\"id\":");
+  p = id ? putInteger(p, *id) : putLiteral(p, "null");
+  p = putLiteral(p, ",\"ts\":");
+  p = putNumber(p, ts);
+  p = putLiteral(p, ",\"windows\":[");
+  pieces.advance(p);
 
-  out += ",\"windows\":[";
-  {
-    Pieces pieces(out);
-    OwnerParts owners(apps);
-    bool first = true;
-    for (const auto& window : windows) {
-      if (const std::string_view owner = owners.of(window.pid); !owner.empty()) {
-        appendWindow(window, owner, first, pieces);
-      } else {
-        appendWindow(window, apps.identity(window.pid).bundleIdJSON, first, pieces);
-      }
-      first = false;
+  OwnerParts owners(apps);
+  bool first = true;
+  for (const auto& window : windows) {
+    if (const std::string_view owner = owners.of(window.pid); !owner.empty()) {
+      appendWindow(window, owner, first, pieces);
+    } else {
+      appendWindow(window, apps.identity(window.pid).bundleIdJSON, first, pieces);
     }
+    first = false;
   }
-  out += ']';
 
-  out += ",\"dock\":";
+  p = pieces.room(endsBytes);
+  p = putLiteral(p, "],\"dock\":");
   if (dock) {
-    out += "{\"x\":";
-    appendJSONNumber(dock->x, out);
-    out += ",\"y\":";
-    appendJSONNumber(dock->y, out);
-    out += ",\"w\":";
-    appendJSONNumber(dock->width, out);
-    out += ",\"h\":";
-    appendJSONNumber(dock->height, out);
-    out += '}';
+    p = putLiteral(p, "{\"x\":");
+    p = putNumber(p, dock->x);
+    p = putLiteral(p, ",\"y\":");
+    p = putNumber(p, dock->y);
+    p = putLiteral(p, ",\"w\":");
+    p = putNumber(p, dock->width);
+    p = putLiteral(p, ",\"h\":");
+    p = putNumber(p, dock->height);
+    *p++ = '}';
   } else {
-    out += "null";
+    p = putLiteral(p, "null");
   }
-  out += '}';
+  *p++ = '}';
+  pieces.advance(p);
+  pieces.flush();
   return out;
 }
 
