@@ -2,9 +2,9 @@
 // allocations per line, and the ratio to copying the same output bytes.
 //
 //   snapshot_line_bench              the table
-//   snapshot_line_bench --lines N    only N lines of 300 windows, for instruction counts
-//                                    (valgrind --tool=callgrind) that a busy machine
-//                                    does not disturb
+//   snapshot_line_bench --lines N [W]  only N lines of W windows (300 unless given), for
+//                                      instruction counts (valgrind --tool=callgrind)
+//                                      that a busy machine does not disturb
 
 #include "helper/apps/app_directory.h"
 #include "helper/windows/snapshot_line.h"
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   AppDirectory apps(platform);
   const std::optional<tovrin::Rect> dock = tovrin::Rect{0, 1007, 1512, 70};
   const double ts = 1767225600.123456;
-  if (argc == 3 && std::string(argv[1]) == "--lines") {
-    const auto windows = desktop(300);
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--lines") {
+    const auto windows = desktop(argc == 4 ? std::atoi(argv[3]) : 300);
     std::size_t bytes = 0;
     for (int i = std::atoi(argv[2]); i > 0; --i) {
       bytes += tovrin::snapshotLine(7, windows, dock, apps, ts).size();

@@ -1,5 +1,6 @@
 #include "helper/protocol/json_text.h"
 
+#include "helper/protocol/decimal_digits.h"
 #include "helper/text/replace_invalid_utf8.h"
 
 #include <array>
@@ -117,28 +118,33 @@ void appendJSONString(std::optional<std::string_view> value, std::string& out) {
   out += '"';
 }
 
+char* writeLongDecimal(std::uint32_t value, char* out) {
+  const std::uint32_t high = value / 10000;
+  out = decimal::putUpToSixDigits(out, high);
+  std::uint64_t t = (value - high * 10000) * std::uint64_t{42949673};  // 2^32 / 100, rounded up
+  out = decimal::putPair(out, t >> 32);
+  return decimal::putNextPair(out, t);
+}
+
 char* writeJSONInteger(std::int64_t value, char* out) {
-  // The digits are written two at a time from the end of a buffer of their own, so the
-  // divisions do not wait on one another as a digit-by-digit loop's would.
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   std::uint64_t magnitude = static_cast<std::uint64_t>(value);
   if (value < 0) {
     *out++ = '-';
     magnitude = 0 - magnitude;  // well defined for the most negative value too
   }
+  if (magnitude <= 0xffffffffu) return writeDecimal(static_cast<std::uint32_t>(magnitude), out);
+  // Beyond 32 bits: the digits two at a time from the end of a buffer of their own, so
+  // the divisions do not wait on one another as a digit-by-digit loop's would.
   char digits[20];
   char* start = std::end(digits);
   while (magnitude >= 100) {
     start -= 2;
-    std::memcpy(start, pairs + 2 * (magnitude % 100), 2);
+    decimal::putPair(start, magnitude % 100);
     magnitude /= 100;
   }
   if (magnitude >= 10) {
     start -= 2;
-    std::memcpy(start, pairs + 2 * magnitude, 2);
+    decimal::putPair(start, magnitude);
   } else {
     *--start = static_cast<char>('0' + magnitude);
   }
@@ -161,16 +167,17 @@ char* writeJSONNumber(double value, char* out) {
     // std::to_chars would give it; only faster.
     const double eighths = value * 8;
     if (std::fabs(value) < 4294967296.0 && std::trunc(eighths) == eighths) {
-      static constexpr const char* fractions[] = {"", "125", "25", "375", "5", "625", "75", "875"};
+      // Each fraction padded to four bytes, so it is stored in one piece.
+      static constexpr char fractions[][4] = {"", "125", "25", "375", "5", "625", "75", "875"};
+      static constexpr unsigned char fractionBytes[] = {0, 3, 2, 3, 1, 3, 2, 3};
       const auto count = static_cast<std::int64_t>(eighths);
       const std::uint64_t magnitude = static_cast<std::uint64_t>(count < 0 ? -count : count);
-      if (count < 0) *out++ = '-';
-      out = writeJSONInteger(static_cast<std::int64_t>(magnitude / 8), out);
+      *out = '-';
+      out += count < 0;
+      out = writeDecimal(static_cast<std::uint32_t>(magnitude / 8), out);
       *out++ = '.';
-      const char* fraction = fractions[magnitude % 8];
-      const std::size_t length = std::strlen(fraction);
-      std::memcpy(out, fraction, length);
-      return out + length;
+      std::memcpy(out, fractions[magnitude % 8], 4);
+      return out + fractionBytes[magnitude % 8];
     }
   }
   // Shortest round-trip text; std::to_chars never looks at the locale.

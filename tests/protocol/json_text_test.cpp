@@ -175,6 +175,34 @@ TEST(JSONInteger, DecimalWithoutPlusOrLeadingZeros) {
   }
 }
 
+// Integers are written a pair of digits per multiplication up to 32 bits and by division
+// beyond: every digit count, both sides of each power of ten and of 2^32, and a spread of
+// random values must read as std::to_string gives them.
+TEST(JSONInteger, EveryLengthReadsAsToString) {
+  std::vector<std::int64_t> values;
+  for (int zeros = 0; zeros <= 18; ++zeros) {
+    std::int64_t power = 1;
+    for (int i = 0; i < zeros; ++i) power *= 10;
+    for (std::int64_t near : {power - 1, power, power + 1, 2 * power - 1, 9 * power + 1})
+      values.insert(values.end(), {near, -near});
+  }
+  for (std::int64_t near : {0xffffffffll - 1, 0xffffffffll, 0xffffffffll + 1, 2147483647ll,
+                            2147483648ll, 10000001ll, 12345678ll, 1000010ll})
+    values.insert(values.end(), {near, -near});
+  for (std::int64_t value = 0; value < 20000; ++value) values.push_back(value);
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(static_cast<std::int64_t>(random()));
+    values.push_back(static_cast<std::int64_t>(random() >> 32));
+    values.push_back(static_cast<std::int64_t>(random() >> 44));
+  }
+  for (std::int64_t value : values) {
+    std::string out;
+    appendJSONInteger(value, out);
+    ASSERT_EQ(out, std::to_string(value));
+  }
+}
+
 TEST(JSONObject, MembersInOrderWithNullsForAbsentValues) {
   std::string line = JSONObject(8)
                          .string("type", "x")

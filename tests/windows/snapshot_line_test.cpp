@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,68 @@ TEST(SnapshotLine, WritesNumbersAsAppendJSONNumberDoes) {
     const std::string line = snapshotLine(1, {w}, std::nullopt, apps, 0);
     EXPECT_NE(line.find("[" + expected), std::string::npos) << i << ": " << line;
   }
+}
+
+// Past five digits: whole frames up to 2^31 and integers up to 2^32 in magnitude are
+// written inline too, window numbers of X11 size among them.
+TEST(SnapshotLine, WritesLargeNumbersAsAppendJSONNumberDoes) {
+  const double values[] = {
+      123456,      999999,     1000000,    1000001,    9999999,     10000000,      12345678,
+      -999999,     -1000000,   2147483646, 2147483647, -2147483647, -2147483648,   2147483648,
+      -2147483649, 4294967295, 4294967296, 1e10,       123456.5,    -2147483647.5, 2147483647.5};
+  FakeApplications platform;
+  AppDirectory apps(platform);
+  for (double v : values) {
+    const auto i = static_cast<std::int64_t>(v);
+    const WindowEntry w{.wid = i, .pid = 2, .layer = -i, .frame = {v, -v, v, v}, .alpha = v};
+    std::string expected = "{\"wid\":";
+    appendJSONInteger(i, expected);
+    expected += R"(,"pid":2,"bundleId":null,"layer":)";
+    appendJSONInteger(-i, expected);
+    for (const auto& [key, value] :
+         {std::pair{",\"x\":", v}, {",\"y\":", -v}, {",\"w\":", v}, {",\"h\":", v}}) {
+      expected += key;
+      appendJSONNumber(value, expected);
+    }
+    expected += ",\"onScreen\":true,\"alpha\":";
+    appendJSONNumber(v, expected);
+    expected += '}';
+    const std::string line = snapshotLine(1, {w}, std::nullopt, apps, 0);
+    EXPECT_NE(line.find("[" + expected + "]"), std::string::npos) << v << ": " << line;
+  }
+}
+
+// The owners' pid and bundle id are written once per line and copied into their windows;
+// a line with more owners, or longer ids, than that keeps stays the same text.
+TEST(SnapshotLine, ManyOwnersAndLongBundleIdsComeOutWhole) {
+  FakeApplications platform;
+  std::map<std::int32_t, std::optional<std::string>> ids;
+  for (std::int32_t owner = 0; owner < 200; ++owner) {
+    const std::int32_t pid = owner % 3 == 0 ? -owner * 7919 : owner * 104729;
+    // Lengths from 0 to 290: past the 64 bytes copied at once and past what is kept.
+    if (owner % 5 != 0) ids[pid] = "id." + std::string(owner * 29 % 291, 'a' + owner % 26) + "\"";
+    platform.add(pid, ids[pid], "App");
+  }
+  platform.add(123456789, std::nullopt, "No id");
+  ids[123456789] = std::nullopt;
+  ids[55] = std::nullopt;  // no application at all
+  AppDirectory apps(platform);
+
+  std::vector<WindowEntry> windows;
+  int wid = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [pid, id] : ids) windows.push_back({.wid = wid++, .pid = pid, .frame = {}});
+  }
+  std::string expected = R"({"type":"snapshot","id":null,"ts":0,"windows":[)";
+  for (const WindowEntry& w : windows) {
+    if (w.wid != 0) expected += ',';
+    expected += "{\"wid\":" + std::to_string(w.wid) + ",\"pid\":" + std::to_string(w.pid) +
+                ",\"bundleId\":";
+    appendJSONString(ids[w.pid], expected);
+    expected += R"(,"layer":0,"x":0,"y":0,"w":0,"h":0,"onScreen":true,"alpha":1})";
+  }
+  expected += R"(],"dock":null})";
+  EXPECT_EQ(snapshotLine(std::nullopt, windows, std::nullopt, apps, 0), expected);
 }
 
 TEST(SnapshotLine, LongLinesAndLongBundleIdsStayWhole) {

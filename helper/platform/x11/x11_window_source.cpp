@@ -19,12 +19,24 @@ WindowInfoRecord windowRecord(const TopLevel& window) {
   return record;
 }
 
+namespace {
+
+// Builds a window's record straight in the vector: emplace_back initialises the element
+// from the conversion's result itself, where push_back would move a finished record in,
+// copying every value once more.
+struct RecordOf {
+  const TopLevel& window;
+  operator WindowInfoRecord() const { return windowRecord(window); }
+};
+
+}  // namespace
+
 std::optional<std::vector<WindowInfoRecord>> X11WindowSource::copyWindowInfo() {
   if (!desktop_.synchronise()) return std::nullopt;
   std::vector<WindowInfoRecord> records;
   records.reserve(desktop_.mirror().size());
   desktop_.mirror().forEachListed(
-      [&records](const TopLevel& window) { records.push_back(windowRecord(window)); });
+      [&records](const TopLevel& window) { records.emplace_back(RecordOf{window}); });
   return records;
 }
 
