@@ -17,8 +17,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,7 +183,9 @@ struct BarrierCase {
   int mainLoopPings;
 };
 
-void PrintTo(const BarrierCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BarrierCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ShellBarrier : public ::testing::TestWithParam<BarrierCase> {};
 
