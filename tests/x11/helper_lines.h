@@ -33,6 +33,11 @@ class HelperLines {
   // The barrier: sends ping `id` and waits for its pong, so every line the helper wrote
   // for what was sent before is in seen(). False when no pong came.
   bool roundTrip(std::int64_t id, double timeoutSeconds = 8.0);
+  // The barrier for desktop events: asks for snapshots (negative ids) until one is
+  // answered with the window list, so the helper has read the desktop once and whatever
+  // changes after this is news to it. The hello line promises nothing of the kind.
+  // False when no window list came.
+  bool waitForDesktop(double timeoutSeconds = 8.0);
   // Reads whatever comes for that long.
   void collect(double seconds);
   int count(const Match& match) const;

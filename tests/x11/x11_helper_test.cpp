@@ -268,6 +268,7 @@ TEST(X11Helper, LaunchAndTerminationAreReportedOncePerApplication) {
   TestClient before;
   before.map("old 100 100 300 200");
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   TestClient launched;
   launched.map("first 400 100 300 200");
   json launch = helper.waitFor([](const json& l) { return field(l, "type") == "appLaunched"; });
