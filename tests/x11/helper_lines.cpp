@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tovrin::testing {
@@ -57,6 +58,27 @@ nlohmann::json HelperLines::request(const std::string& command, const std::strin
 
 bool HelperLines::roundTrip(std::int64_t id, double timeoutSeconds) {
   return !request(pingLine(id), "pong", timeoutSeconds).empty();
+}
+
+bool HelperLines::waitForDesktop(double timeoutSeconds) {
+  Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(timeoutSeconds));
+  while (secondsUntil(deadline) > 0) {
+    const std::int64_t id = --barrierId_;
+    process_.write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
+    nlohmann::json reply = waitFor(
+        [id](const nlohmann::json& line) { return line.contains("id") && field(line, "id") == id; },
+        secondsUntil(deadline));
+    if (reply.is_null()) break;
+    if (field(reply, "type") == "snapshot") {
+      // The lines of the events that reading found leave after the snapshot line.
+      return roundTrip(--barrierId_, std::max(0.0, secondsUntil(deadline)));
+    }
+    // Not connected yet ("window list unavailable"): ask again in a moment.
+    collect(std::min(0.05, secondsUntil(deadline)));
+  }
+  ADD_FAILURE() << "the helper did not read the desktop";
+  return false;
 }
 
 void HelperLines::collect(double seconds) {

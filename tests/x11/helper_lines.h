@@ -33,6 +33,12 @@ class HelperLines {
   // The barrier: sends ping `id` and waits for its pong, so every line the helper wrote
   // for what was sent before is in seen(). False when no pong came.
   bool roundTrip(std::int64_t id, double timeoutSeconds = 8.0);
+  // The barrier for desktop events: asks for a snapshot (negative ids) until one is
+  // answered with the window list, then makes a ping round trip. The helper has then
+  // read the desktop as it was when asked, every line about what happened on it before
+  // is in seen(), and whatever changes after is news to it. The hello line promises
+  // nothing of the kind. False when no window list came.
+  bool waitForDesktop(double timeoutSeconds = 8.0);
   // Reads whatever comes for that long.
   void collect(double seconds);
   int count(const Match& match) const;
@@ -44,6 +50,7 @@ class HelperLines {
   HelperProcess process_;
   std::vector<nlohmann::json> lines_;
   std::size_t next_ = 0;
+  std::int64_t barrierId_ = 0;  // the ids of waitForDesktop's commands count down from -1
 };
 
 }  // namespace tovrin::testing

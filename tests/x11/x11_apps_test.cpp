@@ -52,6 +52,7 @@ bool activated(HelperLines& helper, pid_t pid) {
 
 TEST(X11Apps, ADeadActiveWindowNamesNoApplication) {
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   {
     TestClient focused;
     focused.map("gone 100 100 300 200");
@@ -111,6 +112,7 @@ TEST(X11Apps, TextsFromClassesAndProgramNamesAreValidUTF8) {
                              std::filesystem::copy_options::overwrite_existing);
 
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   std::vector<std::pair<pid_t, std::string>> names;
   {
     TestClient cafe, sleeper(program);
@@ -148,6 +150,7 @@ TEST(X11Apps, TextsFromClassesAndProgramNamesAreValidUTF8) {
 
 TEST(X11Apps, AnApplicationKeepsOneIdentityWhateverItsWindowsAreCalled) {
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   pid_t pid = 0;
   {
     TestClient client;
@@ -177,6 +180,7 @@ TEST(X11Apps, AnApplicationKeepsOneIdentityWhateverItsWindowsAreCalled) {
 
 TEST(X11Apps, ReturningAfterALastingSpellWithoutAnActiveWindowIsAnActivation) {
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   TestClient client;
   client.map("only 100 100 300 200");
   client.map("other 500 100 300 200");

@@ -5,6 +5,7 @@
 #include "helper/platform/x11/x11_applications.h"
 #include "helper/platform/x11/x11_desktop.h"
 #include "helper/platform/x11/x11_display_source.h"
+#include "helper/platform/x11/x11_properties.h"
 #include "helper/platform/x11/x11_window_server.h"
 #include "helper/platform/x11/x11_window_source.h"
 #include "tests/desktop/desktop_session.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 namespace tovrin::platform::x11 {
@@ -240,6 +245,59 @@ TEST_F(X11Backend, ApplicationsAreWindowOwnersNamedByWindowClass) {
   pid_t gone = client.pid();
   client.kill();
   EXPECT_FALSE(applications.runningApplication(gone));
+}
+
+// The X server gives a gone client's range of ids to the next client that connects, so
+// the first window of that client has the id of the gone client's first window.
+TEST_F(X11Backend, AWindowIdTakenByANewClientBetweenTwoReadingsNamesTheNewOwner) {
+  std::optional<DesktopState> state;
+  desktop.onUpdate([&state](const DesktopState& update) { state = update; });
+  auto x = Connection::open(std::getenv("DISPLAY"));
+  ASSERT_TRUE(x);
+  xcb_connection_t* c = x->get();
+  const char* const names[] = {"_NET_CLIENT_LIST"};
+  const xcb_atom_t clientList = internAtoms(c, names)[0];
+  auto listed = [&](xcb_window_t window) {
+    auto ids =
+        listProperty(c, xcb_get_property(c, 0, x->root(), clientList, XCB_ATOM_WINDOW, 0, 4096));
+    return std::find(ids.begin(), ids.end(), window) != ids.end();
+  };
+
+  auto first = std::make_unique<TestClient>();
+  const auto window = static_cast<xcb_window_t>(first->map("w 100 100 300 200 class=First"));
+  ASSERT_EQ(first->command("activate w"), "ok");
+  ASSERT_TRUE(windows.copyWindowInfo());
+  const pid_t gone = first->pid();
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(std::ranges::count(state->managedPids, gone)) << "the desktop knows its owner";
+
+  // From here until the next reading the desktop reads nothing: the window goes, its id
+  // comes back with another owner, and the window manager lists it again.
+  first->kill();
+  for (int i = 0; i < 500 && take(c, xcb_get_window_attributes(c, window),
+                                  xcb_get_window_attributes_reply) != nullptr;
+       ++i)
+    usleep(10000);
+  std::vector<std::unique_ptr<TestClient>> clients;  // those that took other free ranges
+  TestClient* taker = nullptr;
+  for (int i = 0; i < 32 && taker == nullptr; ++i) {
+    clients.push_back(std::make_unique<TestClient>());
+    if (clients.back()->map("w 150 150 300 200 class=Second") == window)
+      taker = clients.back().get();
+  }
+  ASSERT_NE(taker, nullptr) << "no new client took the gone client's ids";
+  ASSERT_EQ(taker->command("activate w"), "ok");
+  for (int i = 0; i < 500 && !listed(window); ++i) usleep(10000);
+  ASSERT_TRUE(listed(window));
+
+  state.reset();
+  nextTurn();
+  ASSERT_TRUE(windows.copyWindowInfo());
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(std::ranges::count(state->managedPids, taker->pid()));
+  EXPECT_FALSE(std::ranges::count(state->managedPids, gone)) << "the gone owner is still named";
+  EXPECT_EQ(state->activePid, taker->pid());
+  EXPECT_EQ(desktop.managedWindowClassesOf(taker->pid()).front(), "Second");
 }
 
 }  // namespace

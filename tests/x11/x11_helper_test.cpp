@@ -225,15 +225,16 @@ TEST(X11Helper, ActivationAndDesktopSwitchAreReportedWithTheirChecks) {
   player.map("game 300 200 640 480");
   ASSERT_EQ(player.command("fullscreen game on"), "ok");
   ASSERT_EQ(plain.command("activate doc"), "ok");
-  ASSERT_FALSE(helper
-                   .waitFor([&](const json& l) {
-                     return field(l, "type") == "appActivated" && field(l, "pid") == plain.pid();
-                   })
-                   .is_null());
+  // Past the lines of the window manager's own activations on mapping: the last
+  // activation reported is the document's.
+  ASSERT_TRUE(helper.waitForDesktop());
+  json last;
+  for (const json& l : helper.seen()) {
+    if (field(l, "type") == "appActivated") last = l;
+  }
+  ASSERT_EQ(field(last, "pid"), plain.pid()) << last.dump();
 
-  // Activating the fullscreen player: its event, then the check that follows it. The
-  // lines of the window manager's own activations on mapping are passed first.
-  helper.waitFor([](const json&) { return false; }, 0.5);
+  // Activating the fullscreen player: its event, then the check that follows it.
   ASSERT_EQ(player.command("activate game"), "ok");
   json activated =
       helper.waitFor([&](const json& l) { return field(l, "type") == "appActivated"; });
@@ -268,6 +269,7 @@ TEST(X11Helper, LaunchAndTerminationAreReportedOncePerApplication) {
   TestClient before;
   before.map("old 100 100 300 200");
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   TestClient launched;
   launched.map("first 400 100 300 200");
   json launch = helper.waitFor([](const json& l) { return field(l, "type") == "appLaunched"; });

@@ -278,7 +278,23 @@ void Desktop::handle(const xcb_generic_event_t* event) {
       return;
     }
   }
+  if (type == XCB_DESTROY_NOTIFY) {
+    // The server hands a gone client's ids to the next client that connects, so the id
+    // may be listed again, for a window of another owner, before the list is read
+    // again: the owner is learnt afresh from the window that holds the id then.
+    const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+    forgetOwner(e->window);
+    if (const TopLevel* top = mirror_->topLevelOf(e->window)) forgetOwner(top->client);
+  }
   if (mirror_->apply(event)) changed_ = true;
+}
+
+void Desktop::forgetOwner(xcb_window_t window) {
+  auto found = clients_.find(window);
+  if (found == clients_.end() || !found->second.resolved) return;
+  found->second = ClientEntry{};
+  ++unresolvedClients_;
+  changed_ = true;
 }
 
 void Desktop::refreshRoot() {

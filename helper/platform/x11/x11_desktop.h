@@ -97,6 +97,8 @@ class Desktop {
   void refreshRoot();
   void readClientList();
   void resolveClients();
+  // The client entry of a destroyed window goes back to unresolved.
+  void forgetOwner(xcb_window_t window);
   pid_t pidOfWindow(xcb_window_t window);
   void publish();
   void displaysChanged();
