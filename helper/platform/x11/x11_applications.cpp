@@ -14,6 +14,8 @@ constexpr std::size_t maxIdentifierBytes = 255;
 // is left; beyond the cap no more are remembered (their identity is decided afresh).
 constexpr std::size_t firstSweepAbove = 64;  // the initial sweepAbove_
 constexpr std::size_t maxRememberedApplications = 4096;
+// Far more window owners than a desktop has; a stream of other pids empties it.
+constexpr std::size_t maxRememberedLaunches = 256;
 
 // An application id as Flatpak names them: letters, digits, '.', '_' and '-'.
 bool plausibleIdentifier(std::string_view id) {
@@ -24,12 +26,10 @@ bool plausibleIdentifier(std::string_view id) {
          });
 }
 
-struct LaunchedFrom {
-  std::optional<std::string> ownEntry;  // recorded by its launcher for this very process
-  std::optional<std::string> flatpak;   // shared by every process of the sandbox
-};
+}  // namespace
 
-LaunchedFrom launchedFrom(pid_t pid, const std::vector<std::string>& directories) {
+X11Applications::LaunchedFrom X11Applications::readLaunch(
+    pid_t pid, const std::vector<std::string>& directories) {
   LaunchedFrom launched;
   std::optional<std::string> environment = processEnvironment(pid);
   if (!environment) return launched;
@@ -49,12 +49,22 @@ LaunchedFrom launchedFrom(pid_t pid, const std::vector<std::string>& directories
   return launched;
 }
 
-}  // namespace
+const X11Applications::LaunchedFrom& X11Applications::launchOf(pid_t pid, std::uint64_t startTime) {
+  auto found = launches_.find(pid);
+  if (found == launches_.end() || found->second.startTime != startTime) {
+    if (found == launches_.end() && launches_.size() >= maxRememberedLaunches) launches_.clear();
+    Launch& launch = launches_[pid];
+    launch = {readLaunch(pid, entries_.directories()), startTime};
+    return launch.launched;
+  }
+  return found->second.launched;
+}
 
 std::optional<RunningApplication> X11Applications::runningApplication(pid_t pid) {
   std::optional<std::uint64_t> startTime = processStartTime(pid);
   if (!startTime) {
     known_.erase(pid);
+    launches_.erase(pid);
     return std::nullopt;
   }
   if (auto found = known_.find(pid); found != known_.end()) {
@@ -63,9 +73,10 @@ std::optional<RunningApplication> X11Applications::runningApplication(pid_t pid)
   }
 
   std::vector<std::string> classes = desktop_.managedWindowClassesOf(pid);
-  LaunchedFrom launched = launchedFrom(pid, entries_.directories());
+  LaunchedFrom launched = launchOf(pid, *startTime);
   bool launchedAsEntry = launched.ownEntry && entries_.byId(*launched.ownEntry) != nullptr;
   if (classes.empty() && !launchedAsEntry) return std::nullopt;  // not an application
+  launches_.erase(pid);
 
   RunningApplication identity =
       decide(pid, classes, launched.ownEntry ? launched.ownEntry : launched.flatpak);

@@ -42,6 +42,19 @@ class X11Applications final : public Applications {
     RunningApplication identity;
     std::uint64_t startTime = 0;  // tells a later process under the same pid apart
   };
+  struct LaunchedFrom {
+    std::optional<std::string> ownEntry;  // recorded by its launcher for this very process
+    std::optional<std::string> flatpak;   // shared by every process of the sandbox
+  };
+  struct Launch {
+    LaunchedFrom launched;
+    std::uint64_t startTime = 0;
+  };
+
+  // What the launch environment says, read once per process: a window owner that is no
+  // application (the window manager's own windows) is asked about on every snapshot.
+  const LaunchedFrom& launchOf(pid_t pid, std::uint64_t startTime);
+  static LaunchedFrom readLaunch(pid_t pid, const std::vector<std::string>& directories);
 
   RunningApplication decide(pid_t pid, const std::vector<std::string>& classes,
                             std::optional<std::string> launchedId);
@@ -50,6 +63,7 @@ class X11Applications final : public Applications {
   Desktop& desktop_;
   DesktopEntries entries_;
   std::unordered_map<pid_t, Known> known_;
+  std::unordered_map<pid_t, Launch> launches_;  // of processes not (yet) applications
   std::size_t sweepAbove_ = 64;  // remembered applications that start a sweep of the exited
   std::function<void()> noFrontmost_;
 };
