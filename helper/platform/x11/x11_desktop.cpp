@@ -156,13 +156,23 @@ void Desktop::armWait() {
                           });
 }
 
-void Desktop::armTimer() {
-  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+std::chrono::steady_clock::duration Desktop::resyncInterval() const {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(resyncIntervalSeconds_));
-  resyncDue_ = std::chrono::steady_clock::now() + interval;
-  // While connected, the check rides on the first timer tick that reads the desktop once
-  // it is due (synchronise), so it costs no wake-up of its own; this timer, a fifth of
-  // the interval later, is for when no tick comes.
+}
+
+void Desktop::armTimer() {
+  const auto interval = resyncInterval();
+  const auto now = std::chrono::steady_clock::now();
+  // While connected, the check rides on a timer tick that reads the desktop within a
+  // fifth of the interval either side of when it is due (synchronise), so it costs no
+  // wake-up of its own; this timer, a fifth of the interval late, is for when no tick
+  // comes. The due times keep their nominal spacing, so a check taken early does not
+  // make the checks more frequent.
+  resyncDue_ += interval;
+  if (resyncDue_ < now + interval * 4 / 5 || resyncDue_ > now + interval * 6 / 5) {
+    resyncDue_ = now + interval;
+  }
   timer_.expires_at(connection_ ? resyncDue_ + interval / 5 : resyncDue_);
   timer_.async_wait([this, alive = alive_](const std::error_code& error) {
     if (!*alive || error) return;
@@ -197,7 +207,9 @@ bool Desktop::synchronise() {
   // Without a window manager the focus is known only from the round trip's reply.
   if (AsioDispatch::runningTimerWork() && haveWindowManager_) {
     pump(false);
-    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_) onTimer();
+    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_ - resyncInterval() / 5) {
+      onTimer();
+    }
     return connection_ != nullptr;
   }
   syncedThisTurn_ = true;

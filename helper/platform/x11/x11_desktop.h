@@ -89,6 +89,7 @@ class Desktop {
   void disconnect();
   void armWait();
   void armTimer();
+  std::chrono::steady_clock::duration resyncInterval() const;
   void onReadable();
   void onTimer();
   // Applies queued events and asks what they left open, until nothing is queued.
