@@ -84,6 +84,7 @@ void Desktop::takeConnection() {
 }
 
 void Desktop::setUp(std::unique_ptr<Connection> connection) {
+  ++changeCount_;
   connection_ = std::move(connection);
   xcb_connection_t* c = connection_->get();
   prefetchExtensions(c, {&xcb_res_id, &xcb_randr_id});
@@ -130,6 +131,7 @@ void Desktop::setUp(std::unique_ptr<Connection> connection) {
 
 void Desktop::disconnect() {
   if (!connection_) return;
+  ++changeCount_;
   if (descriptor_) {
     descriptor_->cancel();
     descriptor_->release();
@@ -224,6 +226,7 @@ bool Desktop::synchronise() {
     return false;
   }
   if (focus->focus != focusWindow_) {
+    ++changeCount_;
     focusWindow_ = focus->focus;
     if (!haveWindowManager_) changed_ = true;
   }
@@ -270,6 +273,7 @@ void Desktop::pump(bool readSocket) {
 void Desktop::handle(const xcb_generic_event_t* event) {
   std::uint8_t type = event->response_type & 0x7f;
   if (type == 0) return;  // an error about a window that went away meanwhile
+  ++changeCount_;
   if (haveRandr_ && (type == randrFirstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                      type == randrFirstEvent_ + XCB_RANDR_NOTIFY)) {
     monitorsDirty_ = true;
@@ -421,8 +425,13 @@ const std::vector<Monitor>& Desktop::monitors(bool reread) {
     // A list no event said changed lends its names and EDIDs to the new reading.
     const bool known = !monitorsDirty_;
     monitorsDirty_ = false;
-    monitors_ = readMonitors(connection_->get(), connection_->root(), atoms_.edid, haveMonitors_,
-                             known ? monitors_ : std::vector<Monitor>{});
+    std::vector<Monitor> read =
+        readMonitors(connection_->get(), connection_->root(), atoms_.edid, haveMonitors_,
+                     known ? monitors_ : std::vector<Monitor>{});
+    if (read != monitors_) {
+      monitors_ = std::move(read);
+      ++changeCount_;
+    }
     if (connection_->broken()) disconnect();
   }
   return monitors_;
