@@ -37,6 +37,7 @@ class GnomeWindowSource final : public WindowSource {
  public:
   explicit GnomeWindowSource(ShellClient& client) : client_(client) {}
   std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  std::optional<std::uint64_t> changeCount() override;
 
  private:
   ShellClient& client_;
