@@ -41,6 +41,18 @@ const FullscreenState* FullscreenMonitor::evaluateInPlace(const std::vector<Wind
     displays = &services_.displayCache.displays();
   }
 
+  // A check that reads the desktop itself, with the desktop, the frontmost process and
+  // the displays as they were at the last such check, comes to the same outcome.
+  std::optional<std::uint64_t> changes;
+  if (windows == nullptr) changes = services_.windowSource.changeCount();
+  const std::optional<std::int32_t> frontmostPid = frontmost.pid();
+  if (!fresh && changes && reusable_ && *changes == decidedFrom_.changes &&
+      frontmostPid == decidedFrom_.pid && *displays == decidedFrom_.displays) {
+    scratch_.bundleId = frontmost.bundleId();
+    return &scratch_;
+  }
+  reusable_ = false;
+
   spaceIds_.clear();
   if (services_.skyLight.currentSpaceTypes(spaceTypes_)) {
     uuids_.update(*displays, fresh);
@@ -69,6 +81,12 @@ const FullscreenState* FullscreenMonitor::evaluateInPlace(const std::vector<Wind
   }
   scratch_.value = !scratch_.displayIds.empty();
   scratch_.bundleId = frontmost.bundleId();  // assigning reuses the string's storage
+  if (changes) {
+    reusable_ = true;
+    decidedFrom_.changes = *changes;
+    decidedFrom_.pid = frontmostPid;
+    decidedFrom_.displays = *displays;  // assigning reuses the vector's storage
+  }
   return &scratch_;
 }
 

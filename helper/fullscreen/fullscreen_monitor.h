@@ -77,6 +77,15 @@ class FullscreenMonitor {
 
   // Reused by every evaluation so an unchanged state costs no allocation.
   FullscreenState scratch_;
+  // What `scratch_` was decided from; `reusable_` while it was decided from a list read
+  // then from a source that tells its changes, and no other evaluation came since.
+  struct Inputs {
+    std::uint64_t changes = 0;
+    std::optional<std::int32_t> pid;
+    std::vector<DisplayEntry> displays;
+  };
+  Inputs decidedFrom_;
+  bool reusable_ = false;
   SpaceTypesBuffer spaceTypes_;
   std::vector<std::uint32_t> spaceIds_;
   std::vector<std::uint32_t> windowIds_;

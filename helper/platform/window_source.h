@@ -36,6 +36,11 @@ class WindowSource {
   virtual ~WindowSource() = default;
   // The on-screen windows in the platform's order, or nothing when there is no list.
   virtual std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() = 0;
+  // A number that moves whenever the window list or the window server's spaces may have
+  // changed, brought up to date as a list read now would be: while it stays the same,
+  // both read as they did. Nothing when the backend cannot tell, which counts as a change
+  // every time.
+  virtual std::optional<std::uint64_t> changeCount() { return std::nullopt; }
 };
 
 }  // namespace tovrin::platform

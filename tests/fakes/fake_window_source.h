@@ -4,6 +4,7 @@
 #include "helper/platform/window_source.h"
 #include "helper/windows/window_entry.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,17 +28,25 @@ class FakeWindowSource final : public platform::WindowSource {
   std::optional<std::vector<platform::WindowInfoRecord>> records =
       std::vector<platform::WindowInfoRecord>{};
   int calls = 0;
+  // What changeCount() answers: nothing (the backend cannot tell) unless a test sets it;
+  // once set, every change of the list made here moves it.
+  std::optional<std::uint64_t> changes;
 
   void setWindows(const std::vector<WindowEntry>& windows) {
     records.emplace();
     for (const auto& w : windows) records->push_back(windowRecord(w));
+    if (changes) ++*changes;
   }
-  void setNoList() { records.reset(); }
+  void setNoList() {
+    records.reset();
+    if (changes) ++*changes;
+  }
 
   std::optional<std::vector<platform::WindowInfoRecord>> copyWindowInfo() override {
     ++calls;
     return records;
   }
+  std::optional<std::uint64_t> changeCount() override { return changes; }
 };
 
 }  // namespace tovrin::testing

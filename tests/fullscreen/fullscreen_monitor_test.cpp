@@ -89,6 +89,71 @@ TEST_F(FullscreenMonitorTest, SpaceListAddsDisplaysAndCachedChecksAskOnlyForIt) 
   EXPECT_EQ(state->displayIds, (std::vector<std::uint32_t>{1}));
 }
 
+// A source that tells its changes lets a check on an unchanged desktop keep the last
+// outcome without reading the windows or the spaces; whatever could change the outcome
+// (the source's count, the frontmost process, the displays, a given or a fresh reading)
+// is decided again, and every line comes out as it would have.
+TEST_F(FullscreenMonitorTest, ChecksOfAnUnchangedDesktopKeepTheLastOutcome) {
+  w.windowSource.changes = 0;
+  w.server.spaces = std::vector<platform::SpaceRecord>{FakeWindowServer::space("UUID-1", 0)};
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(),
+            (Lines{w.fullscreenEvent(false, "com.example.Editor", "[]"), notCaptured}));
+  const int lists = w.windowSource.calls, spaces = w.server.spaceCalls;
+  for (int i = 0; i < 3; ++i) monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{});
+  EXPECT_EQ(w.windowSource.calls, lists);
+  EXPECT_EQ(w.server.spaceCalls, spaces);
+
+  // The editor's window goes fullscreen: the count moves, and the next check sees it.
+  w.windowSource.setWindows({MonitorWorld::window(editorPid, mainBounds)});
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(true, "com.example.Editor", "[1]")});
+
+  // So does a space that turns fullscreen under a windowed editor.
+  w.windowSource.setWindows({});
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(false, "com.example.Editor", "[]")});
+  w.server.spaces = std::vector<platform::SpaceRecord>{FakeWindowServer::space("UUID-1", 4)};
+  ++*w.windowSource.changes;
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(true, "com.example.Editor", "[1]")});
+  w.server.spaces = std::vector<platform::SpaceRecord>{FakeWindowServer::space("UUID-1", 0)};
+  ++*w.windowSource.changes;
+
+  // Another frontmost application, with the desktop as it was.
+  w.windowSource.setWindows({MonitorWorld::window(browserPid, mainBounds)});
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(false, "com.example.Editor", "[]")});
+  w.applications.bringToFront(browserPid);
+  w.clock.advance(w.settings.resyncInterval);
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(true, "com.example.Browser", "[1]")});
+
+  // Other displays, with the desktop as it was: the window no longer fills one.
+  w.displaySource.active[0].bounds = sideBounds;
+  w.displayCache.invalidate();
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(false, "com.example.Browser", "[]")});
+  w.displaySource.active[0].bounds = mainBounds;
+  w.displayCache.invalidate();
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(true, "com.example.Browser", "[1]")});
+
+  // A check on a given list decides from that list; the next one reads the source again.
+  const std::vector<WindowEntry> windowed{MonitorWorld::window(browserPid, {0, 0, 300, 200})};
+  monitor().check(&windowed, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(false, "com.example.Browser", "[]")});
+  monitor().check(nullptr, false);
+  EXPECT_EQ(w.out.take(), Lines{w.fullscreenEvent(true, "com.example.Browser", "[1]")});
+
+  // A fresh check always reads.
+  const int before = w.windowSource.calls;
+  monitor().check(nullptr, true);
+  EXPECT_EQ(w.windowSource.calls, before + 1);
+  EXPECT_EQ(w.out.take(), Lines{});
+}
+
 TEST_F(FullscreenMonitorTest, ABurstOfQuickChecksGetsOneFreshFollowUp) {
   for (int i = 0; i < 5; ++i) {
     if (i > 0) w.dispatch.advance(0.1);

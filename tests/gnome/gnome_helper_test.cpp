@@ -292,6 +292,23 @@ TEST(GnomeHelper, IdleTicksWaitOnNoCall) {
   EXPECT_LT(wakeUps, 10) << "about 6 expected";
 }
 
+// Counting with nobody typing, the input thread wakes for its samples alone: Mutter's
+// idle time is asked without waiting for the answer, which the next sample reads.
+TEST(GnomeHelper, CountingSamplesWaitOnNoIdleTimeCall) {
+  HelperLines helper;
+  helper.process().write("{\"type\":\"setInputCounting\",\"on\":true}\n");
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":1})", "pong")["id"], 1);
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // at the idle rate by now
+  const pid_t pid = helper.process().pid();
+  const long before = threadWakeUps(pid, "tovrin-input");
+  ASSERT_GE(before, 0) << "the input thread runs while counting";
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long wakeUps = threadWakeUps(pid, "tovrin-input") - before;
+  // A hundred samples; a call waited for every half second makes twenty more.
+  EXPECT_LT(wakeUps, 110) << "about 100 expected";
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":2})", "pong")["id"], 2);
+}
+
 TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
   HelperLines helper;
   helper.process().write(R"({"type":"setInputCounting","on":true})"

@@ -259,6 +259,9 @@ void AsioDispatch::runMain() {
   auto work = asio::make_work_guard(context);
   std::uint64_t handled = main_->foreignPosts.load(std::memory_order_acquire);
   while (context.run_one() > 0) {
+    // A timer's firing or a descriptor's wait goes straight back to the reactor, which
+    // runs whatever else is ready before it sleeps: one wait per wake-up, not two.
+    if (main_->foreignPosts.load(std::memory_order_acquire) == handled) continue;
     context.poll();
     // Work from another thread just ran, a command most likely, and the next one tends
     // to follow within a round trip of the host: stay awake a moment for it rather than

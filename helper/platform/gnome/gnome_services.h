@@ -37,6 +37,7 @@ class GnomeWindowSource final : public WindowSource {
  public:
   explicit GnomeWindowSource(ShellClient& client) : client_(client) {}
   std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  std::optional<std::uint64_t> changeCount() override;
 
  private:
   ShellClient& client_;
@@ -115,12 +116,19 @@ class GnomeInputSource final : public InputSource {
 
  private:
   double idleSeconds();
+  void askIdle(double now);
+  void takeIdle(sd_bus_message* reply, double askedAt);
+  void closeIdleBus();
+  static int onIdle(sd_bus_message* reply, void* self, sd_bus_error* error);
 
   ShellClient& client_;
   InputTotals reading_;  // taken when flagsState starts a sample
   sd_bus* idleBus_ = nullptr;
-  std::optional<double> idle_;
-  double idleAskedAt_ = 0;
+  std::optional<double> idle_;  // Mutter's idle time when it was asked at idleAt_
+  double idleAt_ = 0;
+  double idleAskedAt_ = 0;    // when it was last asked
+  bool idlePending_ = false;  // a question asked at idlePendingAt_ awaits its answer
+  double idlePendingAt_ = 0;
 };
 
 // Counting runs while any activity is held: the extension is asked from the main loop.

@@ -238,6 +238,7 @@ bool ShellClient::subscribe() {
   }
   state_.replace(std::move(*state));
   updated_ = initialUpdate_ = true;
+  ++changeCount_;
   displaysChanged();
   // A new Shell counts from zero; its counts go on from the totals so far.
   {
@@ -259,6 +260,7 @@ void ShellClient::lose() {
   owner_.clear();
   state_.clear();
   updated_ = true;
+  ++changeCount_;
   displaysChanged();
   armRetry();
 }
@@ -361,6 +363,7 @@ bool ShellClient::synchronise() {
 }
 
 void ShellClient::displaysChanged() {
+  ++changeCount_;
   displaysDirty_ = true;
   displaysChanged_ = true;
 }
@@ -376,6 +379,7 @@ const std::vector<GnomeDisplay>& ShellClient::displays() {
     std::optional<std::vector<GnomeDisplay>> read =
         readDisplayConfig(bus_, callTimeoutMicroseconds);
     displays_ = read ? std::move(*read) : std::vector<GnomeDisplay>{};
+    ++changeCount_;
     if (!read) displaysDirty_ = true;
     pump();
   }
@@ -452,6 +456,7 @@ int ShellClient::onChanged(sd_bus_message* m, void* data, sd_bus_error*) {
   if (std::optional<ShellChange> change = readShellChange(m, false)) {
     self->state_.apply(std::move(*change));
     self->updated_ = true;
+    ++self->changeCount_;
   }
   return 0;
 }

@@ -72,6 +72,9 @@ class ShellClient {
   const std::string& refusal() const { return refusal_; }
 
   const ShellState& state() const { return state_; }
+  // Moves with every change of the mirror or the displays: while it stays the same, both
+  // are as they were.
+  std::uint64_t changeCount() const { return changeCount_; }
   // The displays; empty while the extension is not there. Read again after DisplayConfig
   // or the extension said the monitors changed.
   const std::vector<GnomeDisplay>& displays();
@@ -127,6 +130,7 @@ class ShellClient {
   std::string refusal_;
   ShellState state_;
   bool updated_ = false;
+  std::uint64_t changeCount_ = 0;
   bool initialUpdate_ = false;
 
   std::vector<GnomeDisplay> displays_;

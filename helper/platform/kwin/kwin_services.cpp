@@ -1,5 +1,6 @@
 #include "helper/platform/kwin/kwin_services.h"
 
+#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/accessibility_bus.h"
 #include "helper/platform/linux/process_environment.h"
 #include "helper/platform/sway/sway_services.h"
@@ -29,6 +30,13 @@ std::vector<WindowInfoRecord> windowRecordsOf(const KwinState& state) {
     records.push_back(std::move(record));
   }
   return records;
+}
+
+std::optional<std::uint64_t> KwinWindowSource::changeCount() {
+  // Outside a timer's tick only a barrier of its own could tell (each costs a call), and
+  // the list read after it makes one anyway.
+  if (!AsioDispatch::runningTimerWork() || !session_.synchronise()) return std::nullopt;
+  return session_.changeCount();
 }
 
 std::optional<std::vector<WindowInfoRecord>> KwinWindowSource::copyWindowInfo() {

@@ -38,6 +38,7 @@ class KwinWindowSource final : public WindowSource {
  public:
   explicit KwinWindowSource(KwinSession& session) : session_(session) {}
   std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  std::optional<std::uint64_t> changeCount() override;
 
  private:
   KwinSession& session_;

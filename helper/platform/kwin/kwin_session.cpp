@@ -179,6 +179,7 @@ void KwinSession::take(KwinState state) {
   bool changed = first || !(tree == tree_);
   state_ = std::move(state);
   tree_ = std::move(tree);
+  ++changeCount_;
   if (changed) {
     for (auto& callback : updateCallbacks_) callback(tree_, initial);
   }
@@ -216,6 +217,7 @@ void KwinSession::lost() {
   initialPending_ = false;
   state_ = {};
   tree_ = {};
+  ++changeCount_;
   if (had) {
     for (auto& callback : displayCallbacks_) callback();
   }

@@ -21,6 +21,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,9 @@ class KwinSession {
 
   const KwinState& state() const { return state_; }
   const sway::SwayTree& tree() const { return tree_; }
+  // Moves with every report taken and every KWin lost: while it stays the same, the
+  // mirror is as it was.
+  std::uint64_t changeCount() const { return changeCount_; }
   // The helper's unique name on the bus; empty without a bus.
   const std::string& busName() const { return busName_; }
 
@@ -94,6 +98,7 @@ class KwinSession {
   std::optional<std::chrono::steady_clock::time_point> unansweredAt_;
   WindowNumbers numbers_;
   KwinState state_;
+  std::uint64_t changeCount_ = 0;
   sway::SwayTree tree_;
   std::vector<std::function<void()>> displayCallbacks_;
   std::vector<std::function<void(const sway::SwayTree&, bool)>> updateCallbacks_;

@@ -123,6 +123,7 @@ void Compositor::connect() {
   stale_ = true;
   initialPending_ = true;
   tree_ = {};
+  ++changeCount_;
   refresh();
   if (!connection_) return;
   displaysChanged();
@@ -138,6 +139,7 @@ void Compositor::disconnect() {
   }
   connection_.reset();
   tree_ = {};
+  ++changeCount_;
   stale_ = false;
   displaysChanged();
 }
@@ -151,9 +153,23 @@ void Compositor::armWait() {
                           });
 }
 
+std::chrono::steady_clock::duration Compositor::resyncInterval() const {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_));
+}
+
 void Compositor::armTimer() {
-  timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(resyncIntervalSeconds_)));
+  const auto interval = resyncInterval();
+  const auto now = std::chrono::steady_clock::now();
+  // While connected, the outputs' re-read rides on a timer tick that reads the mirror
+  // within a fifth of the interval either side of when it is due (synchronise), so it
+  // costs no wake-up of its own; this timer, a fifth of the interval late, is for when
+  // no tick comes. The due times keep their nominal spacing.
+  resyncDue_ += interval;
+  if (resyncDue_ < now + interval * 4 / 5 || resyncDue_ > now + interval * 6 / 5) {
+    resyncDue_ = now + interval;
+  }
+  timer_.expires_at(connection_ ? resyncDue_ + interval / 5 : resyncDue_);
   timer_.async_wait([this, alive = alive_](const std::error_code& error) {
     if (!*alive || error) return;
     if (!connection_) {
@@ -224,6 +240,7 @@ void Compositor::refresh() {
     bool outputsChanged = !sameDisplays(*tree, tree_);
     bool changed = *tree != tree_;
     tree_ = std::move(*tree);
+    if (changed) ++changeCount_;
     outputsText_ = outputsText(tree_);
     drainEvents();  // those that came after the tree
     if (!connection_) return;
@@ -249,6 +266,10 @@ bool Compositor::synchronise() {
     connection_->readAvailable();
     drainEvents();
     if (connection_ && stale_) refresh();
+    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_ - resyncInterval() / 5) {
+      checkOutputs();
+      armTimer();
+    }
     return connection_ != nullptr;
   }
   syncedThisTurn_ = true;

@@ -20,6 +20,8 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,9 @@ class Compositor {
 
   // The mirror; empty without a connection.
   const SwayTree& tree() const { return tree_; }
+  // Moves with every change of the mirror and every connection made or lost: while it
+  // stays the same, the mirror is as it was.
+  std::uint64_t changeCount() const { return changeCount_; }
 
   // Called after an output change, a lost or a new connection.
   void onDisplaysChanged(std::function<void()> callback);
@@ -55,6 +60,7 @@ class Compositor {
   void disconnect();
   void armWait();
   void armTimer();
+  std::chrono::steady_clock::duration resyncInterval() const;
   void onReadable();
   // Takes the queued events; true while the connection holds.
   void drainEvents();
@@ -71,12 +77,14 @@ class Compositor {
   std::string socketPath_;
   double resyncIntervalSeconds_;
   asio::steady_timer timer_;
+  std::chrono::steady_clock::time_point resyncDue_;  // when the outputs' re-read falls due
 
   std::unique_ptr<IpcConnection> connection_;
   std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
   SwayTree tree_;
   std::string outputsText_;
   bool stale_ = false;
+  std::uint64_t changeCount_ = 0;
   bool initialPending_ = false;
   bool syncedThisTurn_ = false;
 

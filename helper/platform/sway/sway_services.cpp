@@ -11,6 +11,11 @@ constexpr std::int64_t fullscreenSpace = 4;
 
 }  // namespace
 
+std::optional<std::uint64_t> SwayWindowSource::changeCount() {
+  if (!compositor_.synchronise()) return std::nullopt;
+  return compositor_.changeCount();
+}
+
 std::optional<std::vector<WindowInfoRecord>> SwayWindowSource::copyWindowInfo() {
   if (!compositor_.synchronise()) return std::nullopt;
   const std::vector<View>& views = compositor_.tree().views;

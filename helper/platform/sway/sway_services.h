@@ -28,6 +28,7 @@ class SwayWindowSource final : public WindowSource {
  public:
   explicit SwayWindowSource(Compositor& compositor) : compositor_(compositor) {}
   std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  std::optional<std::uint64_t> changeCount() override;
 
  private:
   Compositor& compositor_;

@@ -84,6 +84,7 @@ void Desktop::takeConnection() {
 }
 
 void Desktop::setUp(std::unique_ptr<Connection> connection) {
+  ++changeCount_;
   connection_ = std::move(connection);
   xcb_connection_t* c = connection_->get();
   prefetchExtensions(c, {&xcb_res_id, &xcb_randr_id});
@@ -130,6 +131,7 @@ void Desktop::setUp(std::unique_ptr<Connection> connection) {
 
 void Desktop::disconnect() {
   if (!connection_) return;
+  ++changeCount_;
   if (descriptor_) {
     descriptor_->cancel();
     descriptor_->release();
@@ -156,13 +158,23 @@ void Desktop::armWait() {
                           });
 }
 
-void Desktop::armTimer() {
-  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+std::chrono::steady_clock::duration Desktop::resyncInterval() const {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(resyncIntervalSeconds_));
-  resyncDue_ = std::chrono::steady_clock::now() + interval;
-  // While connected, the check rides on the first timer tick that reads the desktop once
-  // it is due (synchronise), so it costs no wake-up of its own; this timer, a fifth of
-  // the interval later, is for when no tick comes.
+}
+
+void Desktop::armTimer() {
+  const auto interval = resyncInterval();
+  const auto now = std::chrono::steady_clock::now();
+  // While connected, the check rides on a timer tick that reads the desktop within a
+  // fifth of the interval either side of when it is due (synchronise), so it costs no
+  // wake-up of its own; this timer, a fifth of the interval late, is for when no tick
+  // comes. The due times keep their nominal spacing, so a check taken early does not
+  // make the checks more frequent.
+  resyncDue_ += interval;
+  if (resyncDue_ < now + interval * 4 / 5 || resyncDue_ > now + interval * 6 / 5) {
+    resyncDue_ = now + interval;
+  }
   timer_.expires_at(connection_ ? resyncDue_ + interval / 5 : resyncDue_);
   timer_.async_wait([this, alive = alive_](const std::error_code& error) {
     if (!*alive || error) return;
@@ -197,7 +209,9 @@ bool Desktop::synchronise() {
   // Without a window manager the focus is known only from the round trip's reply.
   if (AsioDispatch::runningTimerWork() && haveWindowManager_) {
     pump(false);
-    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_) onTimer();
+    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_ - resyncInterval() / 5) {
+      onTimer();
+    }
     return connection_ != nullptr;
   }
   syncedThisTurn_ = true;
@@ -212,6 +226,7 @@ bool Desktop::synchronise() {
     return false;
   }
   if (focus->focus != focusWindow_) {
+    ++changeCount_;
     focusWindow_ = focus->focus;
     if (!haveWindowManager_) changed_ = true;
   }
@@ -258,6 +273,7 @@ void Desktop::pump(bool readSocket) {
 void Desktop::handle(const xcb_generic_event_t* event) {
   std::uint8_t type = event->response_type & 0x7f;
   if (type == 0) return;  // an error about a window that went away meanwhile
+  ++changeCount_;
   if (haveRandr_ && (type == randrFirstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                      type == randrFirstEvent_ + XCB_RANDR_NOTIFY)) {
     monitorsDirty_ = true;
@@ -425,8 +441,13 @@ const std::vector<Monitor>& Desktop::monitors(bool reread) {
     // A list no event said changed lends its names and EDIDs to the new reading.
     const bool known = !monitorsDirty_;
     monitorsDirty_ = false;
-    monitors_ = readMonitors(connection_->get(), connection_->root(), atoms_.edid, haveMonitors_,
-                             known ? monitors_ : std::vector<Monitor>{});
+    std::vector<Monitor> read =
+        readMonitors(connection_->get(), connection_->root(), atoms_.edid, haveMonitors_,
+                     known ? monitors_ : std::vector<Monitor>{});
+    if (read != monitors_) {
+      monitors_ = std::move(read);
+      ++changeCount_;
+    }
     if (connection_->broken()) disconnect();
   }
   return monitors_;

@@ -22,6 +22,7 @@
 #include <asio/steady_timer.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ class Desktop {
   // trip, plus the requests the changes need). False without a connection.
   bool synchronise();
   bool connected() const { return connection_ != nullptr; }
+  // Moves with every event read, every change of the monitor list and every connection
+  // made or lost: while it stays the same, the mirror and the monitors are as they were.
+  std::uint64_t changeCount() const { return changeCount_; }
 
   // Valid while connected.
   const WindowMirror& mirror() const { return *mirror_; }
@@ -89,6 +93,7 @@ class Desktop {
   void disconnect();
   void armWait();
   void armTimer();
+  std::chrono::steady_clock::duration resyncInterval() const;
   void onReadable();
   void onTimer();
   // Applies queued events and asks what they left open, until nothing is queued.
@@ -108,6 +113,7 @@ class Desktop {
   double resyncIntervalSeconds_;
   asio::steady_timer timer_;
   std::chrono::steady_clock::time_point resyncDue_;  // when the periodic check falls due
+  std::uint64_t changeCount_ = 0;
 
   X11Connector connector_;
   std::unique_ptr<asio::posix::stream_descriptor> connectorReady_;

@@ -40,4 +40,9 @@ std::optional<std::vector<WindowInfoRecord>> X11WindowSource::copyWindowInfo() {
   return records;
 }
 
+std::optional<std::uint64_t> X11WindowSource::changeCount() {
+  if (!desktop_.synchronise()) return std::nullopt;
+  return desktop_.changeCount();
+}
+
 }  // namespace tovrin::platform::x11

@@ -12,6 +12,7 @@ class X11WindowSource final : public WindowSource {
  public:
   explicit X11WindowSource(Desktop& desktop) : desktop_(desktop) {}
   std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  std::optional<std::uint64_t> changeCount() override;
 
  private:
   Desktop& desktop_;
