@@ -169,9 +169,10 @@ Result measure(const State& state, double seconds) {
 }
 
 // The ticks of each state: the fullscreen idle check (1 per second while the poller is
-// slower), the desktop's re-read of its monitors where it has one (X11 and sway, every
-// --resync-ms, 5 s; it rides on another tick, but its round trip is a wake-up), the
-// poller, the input poller at its idle rate.
+// slower), the desktop's re-read of its monitors where it has one (sway, every
+// --resync-ms, 5 s; it rides on another tick, but its round trip is a wake-up; X11 with
+// RandR hears of every change and re-reads once a minute), the poller, the input poller
+// at its idle rate.
 constexpr double resyncHz = 0.2;
 const std::string countingOn = R"({"type":"setInputCounting","on":true})";
 const std::string pollAt1Hz = R"({"type":"setPollRate","hz":1})";
@@ -277,10 +278,9 @@ void runX11(double seconds) {
   tovrin::bench::mapWindows(client, mapped, 100);
   // The window manager goes on placing and decorating them for a while.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  std::vector<State> states = desktopStates("X11", {}, {1.0, resyncHz});
-  states.insert(
-      states.begin() + 2,
-      {"X11, counting at 30/s", {}, {"--input-idle-hz=30"}, {countingOn}, {1.0, resyncHz, 30.0}});
+  std::vector<State> states = desktopStates("X11", {}, {1.0});
+  states.insert(states.begin() + 2,
+                {"X11, counting at 30/s", {}, {"--input-idle-hz=30"}, {countingOn}, {1.0, 30.0}});
   for (const State& state : states) run(state, seconds);
 }
 

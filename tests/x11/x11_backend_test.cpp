@@ -177,7 +177,8 @@ TEST_F(X11Backend, MonitorChangesReachTheCallbackWithOrWithoutARandrEvent) {
     changeLoop.run_for(std::chrono::milliseconds(800));
     return calls;
   };
-  // Adding a virtual monitor raises no RandR event: the periodic re-check finds it.
+  // Adding a virtual monitor raises no RandR event, only a ConfigureNotify of the root
+  // (the re-check behind the events comes only once a minute).
   EXPECT_GE(countAfter("xrandr --setmonitor tovrin-extra 640/100x480/100+0+0 none"), 1);
   EXPECT_EQ(source.activeDisplayList({}).count, 3u);
   EXPECT_GE(countAfter("xrandr --delmonitor tovrin-extra"), 1);

@@ -18,6 +18,8 @@ namespace {
 constexpr int maxPumpRounds = 8;
 // Any client may write the root's _NET_CLIENT_LIST; no desktop manages more windows.
 constexpr std::uint32_t maxClientListEntries = 4096;
+// How often the monitors are read again on a server whose events tell of their changes.
+constexpr double monitorBackstopSeconds = 60;
 
 }  // namespace
 
@@ -147,6 +149,9 @@ void Desktop::disconnect() {
   currentDesktop_.reset();
   monitors_.clear();
   displaysChanged();
+  // The server is looked for again on the reconnection schedule, not on the monitors'.
+  resyncDue_ = std::chrono::steady_clock::now();
+  armTimer();
 }
 
 void Desktop::armWait() {
@@ -159,8 +164,13 @@ void Desktop::armWait() {
 }
 
 std::chrono::steady_clock::duration Desktop::resyncInterval() const {
+  // With RandR every change of the monitors comes as an event, so their re-check is a
+  // rare backstop; without it, nothing tells of a change.
+  const double seconds = connection_ && haveRandr_
+                             ? std::max(resyncIntervalSeconds_, monitorBackstopSeconds)
+                             : resyncIntervalSeconds_;
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(resyncIntervalSeconds_));
+      std::chrono::duration<double>(seconds));
 }
 
 void Desktop::armTimer() {
@@ -279,6 +289,12 @@ void Desktop::handle(const xcb_generic_event_t* event) {
     monitorsDirty_ = true;
     displaysChanged_ = true;
     return;
+  }
+  // A monitor set or deleted raises no RandR event, only a ConfigureNotify of the root.
+  if (type == XCB_CONFIGURE_NOTIFY &&
+      reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == connection_->root()) {
+    monitorsDirty_ = true;
+    displaysChanged_ = true;
   }
   if (type == XCB_PROPERTY_NOTIFY) {
     const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);

@@ -39,9 +39,11 @@ WindowMirror::WindowMirror(xcb_connection_t* connection, xcb_window_t root,
       } {}
 
 void WindowMirror::start() {
-  // Selected before the tree is read, so no change after the reading is missed.
+  // Selected before the tree is read, so no change after the reading is missed. The
+  // root's own ConfigureNotify is how the server tells of a monitor set or deleted.
   selectEvents(connection_, root_,
-               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+               XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                   XCB_EVENT_MASK_PROPERTY_CHANGE);
   treeKnown_ = false;
   pending_ = true;
 }
