@@ -159,17 +159,9 @@ std::chrono::steady_clock::duration Compositor::resyncInterval() const {
 }
 
 void Compositor::armTimer() {
-  const auto interval = resyncInterval();
-  const auto now = std::chrono::steady_clock::now();
-  // While connected, the outputs' re-read rides on a timer tick that reads the mirror
-  // within a fifth of the interval either side of when it is due (synchronise), so it
-  // costs no wake-up of its own; this timer, a fifth of the interval late, is for when
-  // no tick comes. The due times keep their nominal spacing.
-  resyncDue_ += interval;
-  if (resyncDue_ < now + interval * 4 / 5 || resyncDue_ > now + interval * 6 / 5) {
-    resyncDue_ = now + interval;
-  }
-  timer_.expires_at(connection_ ? resyncDue_ + interval / 5 : resyncDue_);
+  // While connected, the outputs' re-read rides on the ticks that read the mirror
+  // (synchronise); without a connection this timer is the reconnection schedule.
+  timer_.expires_at(outputCheck_.advance(resyncInterval(), connection_ != nullptr));
   timer_.async_wait([this, alive = alive_](const std::error_code& error) {
     if (!*alive || error) return;
     if (!connection_) {
@@ -266,7 +258,7 @@ bool Compositor::synchronise() {
     connection_->readAvailable();
     drainEvents();
     if (connection_ && stale_) refresh();
-    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_ - resyncInterval() / 5) {
+    if (connection_ && outputCheck_.dueForTick(resyncInterval())) {
       checkOutputs();
       armTimer();
     }

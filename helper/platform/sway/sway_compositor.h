@@ -13,6 +13,7 @@
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
+#include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_tree.h"
 
@@ -77,7 +78,7 @@ class Compositor {
   std::string socketPath_;
   double resyncIntervalSeconds_;
   asio::steady_timer timer_;
-  std::chrono::steady_clock::time_point resyncDue_;  // when the outputs' re-read falls due
+  TickRiddenCheck outputCheck_;  // the outputs' re-read
 
   std::unique_ptr<IpcConnection> connection_;
   std::unique_ptr<asio::posix::stream_descriptor> descriptor_;

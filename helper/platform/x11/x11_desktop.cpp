@@ -150,7 +150,7 @@ void Desktop::disconnect() {
   monitors_.clear();
   displaysChanged();
   // The server is looked for again on the reconnection schedule, not on the monitors'.
-  resyncDue_ = std::chrono::steady_clock::now();
+  monitorCheck_.restart();
   armTimer();
 }
 
@@ -174,18 +174,9 @@ std::chrono::steady_clock::duration Desktop::resyncInterval() const {
 }
 
 void Desktop::armTimer() {
-  const auto interval = resyncInterval();
-  const auto now = std::chrono::steady_clock::now();
-  // While connected, the check rides on a timer tick that reads the desktop within a
-  // fifth of the interval either side of when it is due (synchronise), so it costs no
-  // wake-up of its own; this timer, a fifth of the interval late, is for when no tick
-  // comes. The due times keep their nominal spacing, so a check taken early does not
-  // make the checks more frequent.
-  resyncDue_ += interval;
-  if (resyncDue_ < now + interval * 4 / 5 || resyncDue_ > now + interval * 6 / 5) {
-    resyncDue_ = now + interval;
-  }
-  timer_.expires_at(connection_ ? resyncDue_ + interval / 5 : resyncDue_);
+  // While connected, the monitors' check rides on the ticks that read the desktop
+  // (synchronise); without a connection this timer is the reconnection schedule.
+  timer_.expires_at(monitorCheck_.advance(resyncInterval(), connection_ != nullptr));
   timer_.async_wait([this, alive = alive_](const std::error_code& error) {
     if (!*alive || error) return;
     onTimer();
@@ -219,9 +210,7 @@ bool Desktop::synchronise() {
   // Without a window manager the focus is known only from the round trip's reply.
   if (AsioDispatch::runningTimerWork() && haveWindowManager_) {
     pump(false);
-    if (connection_ && std::chrono::steady_clock::now() >= resyncDue_ - resyncInterval() / 5) {
-      onTimer();
-    }
+    if (connection_ && monitorCheck_.dueForTick(resyncInterval())) onTimer();
     return connection_ != nullptr;
   }
   syncedThisTurn_ = true;

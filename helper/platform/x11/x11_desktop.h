@@ -11,6 +11,7 @@
 //
 // Everything here runs on the main thread.
 
+#include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/x11/x11_atoms.h"
 #include "helper/platform/x11/x11_connection.h"
 #include "helper/platform/x11/x11_connector.h"
@@ -112,7 +113,7 @@ class Desktop {
   std::string displayName_;
   double resyncIntervalSeconds_;
   asio::steady_timer timer_;
-  std::chrono::steady_clock::time_point resyncDue_;  // when the periodic check falls due
+  TickRiddenCheck monitorCheck_;
   std::uint64_t changeCount_ = 0;
 
   X11Connector connector_;
