@@ -146,7 +146,9 @@ TEST(ServerLoss, CountsStopAndTheHelperKeepsAnsweringWithoutSpinning) {
 }
 
 TEST(ServerLoss, CountingThatWasOnResumesOnAServerStartedAgainOnTheSameDisplay) {
-  PrivateServer server;
+  // Above the numbers -displayfd hands out, so no test desktop starting meanwhile takes
+  // the display while it is down.
+  PrivateServer server(unusedDisplayNumber());
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   DesktopHelper helper({"DISPLAY=" + server.display()}, {"--resync-ms=250"});
   helper.send(R"({"type":"setInputCounting","on":true})");
