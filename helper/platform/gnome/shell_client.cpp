@@ -1,6 +1,7 @@
 #include "helper/platform/gnome/shell_client.h"
 
 #include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/linux/session_bus.h"
 
 #include <systemd/sd-bus.h>
 #include <asio/post.hpp>
@@ -66,12 +67,6 @@ CallResult callExtension(sd_bus* bus, const char* method,
 // connection had sent by then.
 CallResult pingConnection(sd_bus* bus) {
   return call(bus, extensionBusName, "/", "org.freedesktop.DBus.Peer", "Ping");
-}
-
-std::uint64_t microsecondsSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                        std::chrono::steady_clock::now() - start)
-                                        .count());
 }
 
 bool readWindow(sd_bus_message* m, ShellWindow& window) {
@@ -339,16 +334,14 @@ bool ShellClient::synchronise() {
     afterPump();
     return subscribed_;
   }
-  const auto start = std::chrono::steady_clock::now();
+  const BusClock::time_point deadline =
+      BusClock::now() + std::chrono::microseconds(callTimeoutMicroseconds);
   CallResult result = peerPingBarrier_ ? pingConnection(bus_) : callExtension(bus_, "Ping");
   if (!result.reply) lose();
   pump();
   if (subscribed_ && changePending_) {
     // A change is being gathered: the extension's Ping sends it before answering.
-    const std::uint64_t spent = microsecondsSince(start);
-    result = spent < callTimeoutMicroseconds
-                 ? callExtension(bus_, "Ping", {}, callTimeoutMicroseconds - spent)
-                 : CallResult{};
+    result = callExtension(bus_, "Ping", {}, microsecondsLeft(deadline));
     if (!result.reply) lose();
     pump();
   }
