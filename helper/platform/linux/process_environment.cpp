@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
-#include <sstream>
 
 namespace tovrin::platform {
 namespace {
@@ -32,20 +32,34 @@ std::optional<std::string> readProcFile(const std::string& path, std::size_t lim
 
 std::optional<std::uint64_t> processStartTime(pid_t pid) {
   if (pid <= 0) return std::nullopt;
-  auto stat = readProcFile(procPath(pid, "stat"), 4096);
-  if (!stat) return std::nullopt;
+  // Asked for each window owner that is no application on every snapshot: one open and
+  // one read of a line the kernel writes whole, and no stream to parse it.
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (descriptor < 0) return std::nullopt;
+  std::array<char, 2048> buffer;
+  const ssize_t length = ::read(descriptor, buffer.data(), buffer.size());
+  ::close(descriptor);
+  // The line is a few hundred bytes; a full buffer would be no stat line of ours.
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+  const std::string_view stat(buffer.data(), static_cast<std::size_t>(length));
   // "pid (comm) S ppid ...": the fields follow the last parenthesis (comm may hold any
   // byte); the state is the first of them, the start time the twentieth.
-  std::size_t close = stat->rfind(')');
-  if (close == std::string::npos || close + 2 >= stat->size()) return std::nullopt;
-  char state = (*stat)[close + 2];
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= stat.size()) return std::nullopt;
+  const char state = stat[close + 2];
   if (state == 'Z' || state == 'X') return std::nullopt;
-  std::istringstream fields(stat->substr(close + 2));
-  std::string field;
-  for (int i = 0; i < 19 && fields >> field; ++i) {
+  std::size_t at = close + 2;
+  for (int field = 1; field < 20; ++field) {
+    at = stat.find(' ', at);
+    if (at == std::string_view::npos) return std::nullopt;
+    ++at;
   }
   std::uint64_t start = 0;
-  if (!(fields >> start)) return std::nullopt;
+  const char* end = stat.data() + stat.size();
+  auto [next, error] = std::from_chars(stat.data() + at, end, start);
+  if (error != std::errc() || next == stat.data() + at) return std::nullopt;
   return start;
 }
 

@@ -61,7 +61,7 @@ const X11Applications::LaunchedFrom& X11Applications::launchOf(pid_t pid, std::u
 }
 
 std::optional<RunningApplication> X11Applications::runningApplication(pid_t pid) {
-  std::optional<std::uint64_t> startTime = processStartTime(pid);
+  std::optional<std::uint64_t> startTime = lifetimes_.startTime(pid);
   if (!startTime) {
     known_.erase(pid);
     launches_.erase(pid);
@@ -115,8 +115,8 @@ RunningApplication X11Applications::decide(pid_t pid, const std::vector<std::str
 void X11Applications::remember(pid_t pid, std::uint64_t startTime,
                                const RunningApplication& identity) {
   if (known_.size() >= sweepAbove_) {
-    std::erase_if(known_, [](const auto& entry) {
-      return processStartTime(entry.first) != entry.second.startTime;
+    std::erase_if(known_, [this](const auto& entry) {
+      return lifetimes_.startTime(entry.first) != entry.second.startTime;
     });
     sweepAbove_ = std::max(firstSweepAbove, 2 * known_.size());
   }

@@ -17,6 +17,7 @@
 
 #include "helper/platform/applications.h"
 #include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/linux/process_lifetimes.h"
 #include "helper/platform/x11/x11_desktop.h"
 
 #include <cstdint>
@@ -62,6 +63,7 @@ class X11Applications final : public Applications {
 
   Desktop& desktop_;
   DesktopEntries entries_;
+  ProcessLifetimes lifetimes_;  // the pid-reuse check, without /proc while a process runs
   std::unordered_map<pid_t, Known> known_;
   std::unordered_map<pid_t, Launch> launches_;  // of processes not (yet) applications
   std::size_t sweepAbove_ = 64;  // remembered applications that start a sweep of the exited
