@@ -327,10 +327,12 @@ bool ShellClient::synchronise() {
   // and the Dock rectangle all read the same mirror.
   if (syncedThisTurn_) return true;
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
-  // signals read so far leave it, with those already on the bus (the descriptor's wait
-  // reads the rest as they come), without a call of its own.
+  // signals read so far leave it, without a call of its own. The descriptor's wait reads
+  // the socket as data comes; only messages a blocking call read past while it waited
+  // for its reply are left queued for the tick to take (counting them reads nothing).
   if (AsioDispatch::runningTimerWork()) {
-    pump();
+    std::uint64_t queued = 0;
+    if (sd_bus_get_n_queued_read(bus_, &queued) < 0 || queued > 0) pump();
     afterPump();
     return subscribed_;
   }
