@@ -136,6 +136,42 @@ TEST(SwayHelper, DisplaysAndTheBarsStripAsDock) {
   EXPECT_LT(dock["h"].get<double>(), 100);
 }
 
+// Sway 1.7 tells its IPC of no output change; the helper hears of one on a Wayland
+// connection of its own, long before the outputs' re-read (ten minutes here).
+TEST(SwayHelper, AMovedOrRescaledOutputIsInTheNextDisplaysWithoutTheReRead) {
+  SwaySession& sway = sharedSway();
+  HelperOptions options = onSway(sway);
+  options.arguments.push_back("--resync-ms=600000");
+  HelperLines helper(options);
+  ASSERT_FALSE(displayOf(helper, 1280).is_null());
+  struct Change {
+    const char* command;
+    const char* undo;
+    double x, w;  // where the right output is then, and how wide
+  };
+  for (const Change& change :
+       {Change{"output HEADLESS-2 pos 1500 0", "output HEADLESS-2 pos 1280 0", 1500, 1280},
+        Change{"output HEADLESS-2 scale 2", "output HEADLESS-2 scale 1", 1280, 640}}) {
+    SCOPED_TRACE(change.command);
+    ASSERT_TRUE(sway.command(change.command));
+    json moved;
+    for (int i = 0; i < 60 && moved.is_null(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      moved = displayOf(helper, change.x);
+      if (!moved.is_null() && moved["w"] != change.w) moved = nullptr;
+    }
+    EXPECT_FALSE(moved.is_null());
+    ASSERT_TRUE(sway.command(change.undo));
+    json back;
+    for (int i = 0; i < 60 && back.is_null(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      back = displayOf(helper, 1280);
+      if (!back.is_null() && back["w"] != 1280) back = nullptr;
+    }
+    EXPECT_FALSE(back.is_null());
+  }
+}
+
 TEST(SwayHelper, FullscreenOnOneOfTwoOutputsAndBack) {
   SwaySession& sway = sharedSway();
   ASSERT_TRUE(sway.command("focus output HEADLESS-2"));

@@ -5,6 +5,7 @@
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tovrin::platform::sway {
@@ -12,6 +13,8 @@ namespace {
 
 // How long the main thread waits for one reply before it takes the compositor as gone.
 constexpr std::chrono::milliseconds replyTimeout{1500};
+// The outputs' re-read while a Wayland connection tells of their changes.
+constexpr std::chrono::seconds outputBackstop{60};
 // Bursts of events can keep the tree changing while it is read; the rest waits for the
 // next turn of the main loop.
 constexpr int maxRefreshRounds = 4;
@@ -80,6 +83,7 @@ Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
 Compositor::~Compositor() {
   *alive_ = false;
   timer_.cancel();
+  closeOutputWatch();
   if (descriptor_) {
     descriptor_->cancel();
     descriptor_->release();  // the connection owns the descriptor
@@ -124,6 +128,8 @@ void Compositor::connect() {
   initialPending_ = true;
   tree_ = {};
   ++changeCount_;
+  // Before the first tree: an output change after it is then heard of.
+  openOutputWatch();
   refresh();
   if (!connection_) return;
   displaysChanged();
@@ -138,10 +144,50 @@ void Compositor::disconnect() {
     descriptor_.reset();
   }
   connection_.reset();
+  closeOutputWatch();
   tree_ = {};
   ++changeCount_;
   stale_ = false;
   displaysChanged();
+}
+
+void Compositor::openOutputWatch() {
+  if (outputWatch_) return;
+  outputWatch_ = OutputWatch::open(replyTimeout);
+  if (!outputWatch_) return;
+  outputWatchDescriptor_ =
+      std::make_unique<asio::posix::stream_descriptor>(mainLoop_, outputWatch_->fileDescriptor());
+  armOutputWatch();
+}
+
+void Compositor::closeOutputWatch() {
+  if (outputWatchDescriptor_) {
+    outputWatchDescriptor_->cancel();
+    outputWatchDescriptor_->release();  // the Wayland connection owns the descriptor
+    outputWatchDescriptor_.reset();
+  }
+  outputWatch_.reset();
+}
+
+void Compositor::armOutputWatch() {
+  if (!outputWatchDescriptor_) return;
+  outputWatchDescriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
+                                     [this, alive = alive_](const std::error_code& error) {
+                                       if (!*alive || error || !outputWatch_) return;
+                                       switch (outputWatch_->read()) {
+                                         case OutputWatch::Read::lost:
+                                           // The outputs are read on the resynchronisation schedule
+                                           // again.
+                                           closeOutputWatch();
+                                           return;
+                                         case OutputWatch::Read::changed:
+                                           if (connection_) checkOutputs();
+                                           break;
+                                         case OutputWatch::Read::nothing:
+                                           break;
+                                       }
+                                       armOutputWatch();
+                                     });
 }
 
 void Compositor::armWait() {
@@ -158,10 +204,16 @@ std::chrono::steady_clock::duration Compositor::resyncInterval() const {
       std::chrono::duration<double>(resyncIntervalSeconds_));
 }
 
+std::chrono::steady_clock::duration Compositor::outputCheckInterval() const {
+  if (!outputWatch_) return resyncInterval();
+  return std::max<std::chrono::steady_clock::duration>(resyncInterval(), outputBackstop);
+}
+
 void Compositor::armTimer() {
   // While connected, the outputs' re-read rides on the ticks that read the mirror
   // (synchronise); without a connection this timer is the reconnection schedule.
-  timer_.expires_at(outputCheck_.advance(resyncInterval(), connection_ != nullptr));
+  timer_.expires_at(outputCheck_.advance(connection_ ? outputCheckInterval() : resyncInterval(),
+                                         connection_ != nullptr));
   timer_.async_wait([this, alive = alive_](const std::error_code& error) {
     if (!*alive || error) return;
     if (!connection_) {
@@ -258,7 +310,7 @@ bool Compositor::synchronise() {
     connection_->readAvailable();
     drainEvents();
     if (connection_ && stale_) refresh();
-    if (connection_ && outputCheck_.dueForTick(resyncInterval())) {
+    if (connection_ && outputCheck_.dueForTick(outputCheckInterval())) {
       checkOutputs();
       armTimer();
     }

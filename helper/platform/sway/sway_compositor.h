@@ -6,8 +6,10 @@
 // (one get_tree) before the next answer or right away for the workspace events.
 // Before answering, one request on the subscribed connection is the barrier: the
 // compositor writes events and replies in order, so every event sent before the reply
-// has arrived with it. Output changes that raise no event (sway 1.7 has no output
-// event) are found by reading the outputs once per resynchronisation interval. A lost
+// has arrived with it. Output changes that raise no IPC event (sway 1.7 has no output
+// event) are heard of on a Wayland connection of the helper's own, which makes the
+// outputs be read again; without one, they are read once per resynchronisation
+// interval, and with one, once a minute as a backstop. A lost
 // compositor turns every query into its failure answer, and a new connection is tried
 // once per resynchronisation interval.
 //
@@ -16,6 +18,7 @@
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_tree.h"
+#include "helper/platform/sway/wayland_client.h"
 
 #include <asio/io_context.hpp>
 #include <asio/posix/stream_descriptor.hpp>
@@ -62,6 +65,11 @@ class Compositor {
   void armWait();
   void armTimer();
   std::chrono::steady_clock::duration resyncInterval() const;
+  // How often the outputs are read again while connected.
+  std::chrono::steady_clock::duration outputCheckInterval() const;
+  void openOutputWatch();
+  void closeOutputWatch();
+  void armOutputWatch();
   void onReadable();
   // Takes the queued events; true while the connection holds.
   void drainEvents();
@@ -82,6 +90,8 @@ class Compositor {
 
   std::unique_ptr<IpcConnection> connection_;
   std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
+  std::unique_ptr<OutputWatch> outputWatch_;
+  std::unique_ptr<asio::posix::stream_descriptor> outputWatchDescriptor_;
   SwayTree tree_;
   std::string outputsText_;
   bool stale_ = false;

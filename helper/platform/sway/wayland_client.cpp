@@ -2,10 +2,12 @@
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <poll.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -189,6 +191,138 @@ std::optional<double> CompositorIdle::secondsIdle() {
   }
   if (!state_->idleSince) return 0.0;
   return std::chrono::duration<double>(Clock::now() - *state_->idleSince).count();
+}
+
+struct OutputWatch::State {
+  struct Output {
+    std::uint32_t name;
+    wl_output* output;
+    zxdg_output_v1* place = nullptr;  // its position and size in the layout
+  };
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  zxdg_output_manager_v1* manager = nullptr;
+  std::vector<Output> outputs;
+  bool changed = false;
+
+  ~State() {
+    for (Output& output : outputs) forget(output);
+    if (manager != nullptr) zxdg_output_manager_v1_destroy(manager);
+    if (registry != nullptr) wl_registry_destroy(registry);
+    if (display != nullptr) wl_display_disconnect(display);
+  }
+
+  static void forget(Output& output) {
+    if (output.place != nullptr) zxdg_output_v1_destroy(output.place);
+    if (wl_output_get_version(output.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+      wl_output_release(output.output);
+    } else {
+      wl_output_destroy(output.output);
+    }
+  }
+
+  void watchPlace(Output& output);
+};
+
+namespace {
+
+// Every event of an output is a change; its done closes the set.
+void onOutputDone(void* data) {
+  static_cast<OutputWatch::State*>(data)->changed = true;
+}
+void onGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                std::int32_t, const char*, const char*, std::int32_t) {}
+void onMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void onDone(void* data, wl_output*) {
+  onOutputDone(data);
+}
+void onScale(void*, wl_output*, std::int32_t) {}
+void onName(void*, wl_output*, const char*) {}
+void onDescription(void*, wl_output*, const char*) {}
+const wl_output_listener outputListener = {onGeometry, onMode, onDone,
+                                           onScale,    onName, onDescription};
+
+void onLogicalPosition(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void onLogicalSize(void*, zxdg_output_v1*, std::int32_t, std::int32_t) {}
+void onPlaceDone(void* data, zxdg_output_v1*) {
+  onOutputDone(data);
+}
+void onPlaceName(void*, zxdg_output_v1*, const char*) {}
+void onPlaceDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener placeListener = {onLogicalPosition, onLogicalSize, onPlaceDone,
+                                               onPlaceName, onPlaceDescription};
+
+void onWatchedGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                     std::uint32_t version) {
+  auto* state = static_cast<OutputWatch::State*>(data);
+  if (std::strcmp(interface, wl_output_interface.name) == 0) {
+    // Version 2 has the done that closes each set of events.
+    auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface,
+                                                            std::min<std::uint32_t>(version, 3)));
+    wl_output_add_listener(output, &outputListener, state);
+    state->outputs.push_back({name, output});
+    state->watchPlace(state->outputs.back());
+    state->changed = true;
+  } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
+             state->manager == nullptr) {
+    // Version 1: its outputs close their own sets with a done.
+    state->manager = static_cast<zxdg_output_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
+    for (OutputWatch::State::Output& output : state->outputs) state->watchPlace(output);
+  }
+}
+
+void onWatchedGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+  auto* state = static_cast<OutputWatch::State*>(data);
+  auto gone = std::find_if(state->outputs.begin(), state->outputs.end(),
+                           [name](const auto& output) { return output.name == name; });
+  if (gone == state->outputs.end()) return;
+  OutputWatch::State::forget(*gone);
+  state->outputs.erase(gone);
+  state->changed = true;
+}
+const wl_registry_listener watchedRegistryListener = {onWatchedGlobal, onWatchedGlobalRemove};
+
+}  // namespace
+
+void OutputWatch::State::watchPlace(Output& output) {
+  if (manager == nullptr || output.place != nullptr) return;
+  output.place = zxdg_output_manager_v1_get_xdg_output(manager, output.output);
+  zxdg_output_v1_add_listener(output.place, &placeListener, this);
+}
+
+OutputWatch::OutputWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+OutputWatch::~OutputWatch() = default;
+
+std::unique_ptr<OutputWatch> OutputWatch::open(std::chrono::milliseconds timeout) {
+  auto state = std::make_unique<State>();
+  state->display = wl_display_connect(nullptr);
+  if (state->display == nullptr) return nullptr;
+  state->registry = wl_display_get_registry(state->display);
+  wl_registry_add_listener(state->registry, &watchedRegistryListener, state.get());
+  // The globals, then the first events of each output: what is there now is no change.
+  if (!roundtrip(state->display, timeout) || !roundtrip(state->display, timeout)) return nullptr;
+  state->changed = false;
+  return std::unique_ptr<OutputWatch>(new OutputWatch(std::move(state)));
+}
+
+int OutputWatch::fileDescriptor() const {
+  return wl_display_get_fd(state_->display);
+}
+
+OutputWatch::Read OutputWatch::read() {
+  // The descriptor is waited on edge-triggered: read until nothing is left, a bounded
+  // number of times (a compositor flooding the connection is read again next time).
+  for (int round = 0; round < 16; ++round) {
+    pollfd p{wl_display_get_fd(state_->display), POLLIN, 0};
+    const int ready = ::poll(&p, 1, 0);
+    if (ready < 0 && errno != EINTR) return Read::lost;
+    if (ready <= 0 && round > 0) break;
+    if (!dispatchUntil(state_->display, Clock::now(), nullptr)) return Read::lost;
+  }
+  if (!state_->changed) return Read::nothing;
+  state_->changed = false;
+  return Read::changed;
 }
 
 }  // namespace tovrin::platform::sway
