@@ -169,11 +169,10 @@ Result measure(const State& state, double seconds) {
 }
 
 // The ticks of each state: the fullscreen idle check (1 per second while the poller is
-// slower), the desktop's re-read of its monitors where it has one (sway, every
-// --resync-ms, 5 s; it rides on another tick, but its round trip is a wake-up; X11 with
-// RandR hears of every change and re-reads once a minute), the poller, the input poller
-// at its idle rate.
-constexpr double resyncHz = 0.2;
+// slower), the desktop's re-read of its monitors where it has one (sway and X11 with
+// RandR hear of every change and re-read once a minute; it rides on another tick, but
+// its round trip is a wake-up), the poller, the input poller at its idle rate.
+constexpr double backstopHz = 1.0 / 60;
 const std::string countingOn = R"({"type":"setInputCounting","on":true})";
 const std::string pollAt1Hz = R"({"type":"setPollRate","hz":1})";
 
@@ -225,7 +224,7 @@ void runSway(double seconds) {
     client->command("map v" + std::to_string(i) + " 200 100 org.tovrin.Bench");
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the layout settles
-  for (const State& state : desktopStates("sway", environment, {1.0, resyncHz}))
+  for (const State& state : desktopStates("sway", environment, {1.0, backstopHz}))
     run(state, seconds);
 #else
   (void)seconds;
