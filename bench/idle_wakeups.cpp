@@ -5,8 +5,10 @@
 // shows 100 windows. Beside each state, in the same spell, bare threads of this program
 // sleep to absolute deadlines at the same rates as the helper's timers: the floor of
 // waking that often here. Goals: wake-ups at most 1.1x the timer ticks, CPU at most
-// 1.5x the bare threads'. Also the resident and private memory after each spell. A
-// backend this machine cannot run prints one skipped row.
+// 1.5x the bare threads'. A second baseline, threads that each run an Asio io_context
+// with one timer at the same rates, shows what the dispatch model itself costs beside
+// the bare sleep ("vs Asio": the helper against it). Also the resident and private
+// memory after each spell. A backend this machine cannot run prints one skipped row.
 //
 //   idle_wakeups [seconds per state, default 10] [helper, default the one built here]
 
@@ -18,6 +20,8 @@
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <csignal>
 
@@ -100,6 +104,45 @@ class BareTimer {
   std::thread thread_;
 };
 
+// The same wake-ups from a timer on an Asio io_context of its own, re-armed from its
+// handler as the helper's timers are.
+class AsioTimerThread {
+ public:
+  explicit AsioTimerThread(double hz)
+      : timer_(context_), step_(std::chrono::nanoseconds(static_cast<long>(1e9 / hz))) {
+    due_ = std::chrono::steady_clock::now();
+    arm();
+    thread_ = std::thread([this] {
+      tid_ = static_cast<pid_t>(::gettid());
+      started_.store(true);
+      context_.run();
+    });
+    while (!started_.load()) std::this_thread::yield();
+  }
+  ~AsioTimerThread() {
+    context_.stop();
+    thread_.join();
+  }
+  ThreadFigures figures() const { return readTask("/proc/self/task/" + std::to_string(tid_)); }
+
+ private:
+  void arm() {
+    due_ += step_;
+    timer_.expires_at(due_);
+    timer_.async_wait([this](const std::error_code& error) {
+      if (!error) arm();
+    });
+  }
+
+  asio::io_context context_{1};
+  asio::steady_timer timer_;
+  std::chrono::steady_clock::duration step_;
+  std::chrono::steady_clock::time_point due_;
+  std::atomic<bool> started_{false};
+  pid_t tid_ = 0;
+  std::thread thread_;
+};
+
 struct State {
   std::string name;
   std::vector<std::string> environment;  // for the helper; "NAME=" removes NAME
@@ -109,7 +152,7 @@ struct State {
 };
 
 struct Result {
-  double wakeUps = 0, ticks = 0, cpu = 0, bareWakeUps = 0, bareCpu = 0;
+  double wakeUps = 0, ticks = 0, cpu = 0, bareWakeUps = 0, bareCpu = 0, asioCpu = 0;
   long rssKiB = 0, privateKiB = 0;
   std::vector<std::pair<std::string, double>> perThread;  // wake-ups per second
 };
@@ -135,9 +178,14 @@ Result measure(const State& state, double seconds) {
     while (!done) helper.readLine(0.2);
   });
   std::vector<std::unique_ptr<BareTimer>> bare;
-  for (double hz : state.timerHz) bare.push_back(std::make_unique<BareTimer>(hz));
-  std::vector<ThreadFigures> bareBefore;
+  std::vector<std::unique_ptr<AsioTimerThread>> onAsio;
+  for (double hz : state.timerHz) {
+    bare.push_back(std::make_unique<BareTimer>(hz));
+    onAsio.push_back(std::make_unique<AsioTimerThread>(hz));
+  }
+  std::vector<ThreadFigures> bareBefore, asioBefore;
   for (auto& timer : bare) bareBefore.push_back(timer->figures());
+  for (auto& timer : onAsio) asioBefore.push_back(timer->figures());
   const auto before = readThreads(helper.pid());
   const double start = tovrin::bench::nowSeconds();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -148,8 +196,10 @@ Result measure(const State& state, double seconds) {
     const ThreadFigures now = bare[i]->figures();
     result.bareWakeUps += (now.wakeUps - bareBefore[i].wakeUps) / elapsed;
     result.bareCpu += (now.cpu - bareBefore[i].cpu) / elapsed;
+    result.asioCpu += (onAsio[i]->figures().cpu - asioBefore[i].cpu) / elapsed;
   }
   bare.clear();
+  onAsio.clear();
   done = true;
   reader.join();
 
@@ -190,15 +240,16 @@ std::vector<State> desktopStates(const std::string& desktop,
 void printHeader(double seconds) {
   std::printf("over %.0f s per state; each desktop private to this run, with 100 windows\n",
               seconds);
-  std::printf("%-32s %8s %8s %7s %10s %10s %7s %8s %8s\n", "state", "ticks/s", "wakes/s", "ratio",
-              "CPU %", "bare CPU %", "ratio", "RSS KiB", "priv KiB");
+  std::printf("%-32s %8s %8s %7s %10s %10s %7s %8s %8s %8s\n", "state", "ticks/s", "wakes/s",
+              "ratio", "CPU %", "bare CPU %", "ratio", "vs Asio", "RSS KiB", "priv KiB");
 }
 
 void run(const State& state, double seconds) {
   Result r = measure(state, seconds);
-  std::printf("%-32s %8.2f %8.2f %7.2f %10.4f %10.4f %7.2f %8ld %8ld\n", state.name.c_str(),
+  std::printf("%-32s %8.2f %8.2f %7.2f %10.4f %10.4f %7.2f %8.2f %8ld %8ld\n", state.name.c_str(),
               r.ticks, r.wakeUps, r.ticks > 0 ? r.wakeUps / r.ticks : 0.0, 100.0 * r.cpu,
-              100.0 * r.bareCpu, r.bareCpu > 0 ? r.cpu / r.bareCpu : 0.0, r.rssKiB, r.privateKiB);
+              100.0 * r.bareCpu, r.bareCpu > 0 ? r.cpu / r.bareCpu : 0.0,
+              r.asioCpu > 0 ? r.cpu / r.asioCpu : 0.0, r.rssKiB, r.privateKiB);
   std::printf("  threads:");
   for (const auto& [name, wakeUps] : r.perThread) std::printf(" %s %.2f/s", name.c_str(), wakeUps);
   std::printf("   (bare threads %.2f wakes/s)\n", r.bareWakeUps);
@@ -303,5 +354,6 @@ int main(int argc, char** argv) {
   runGnome(seconds);
   runX11(seconds);
   std::printf("goals: wakes/s at most 1.1x ticks/s; CPU at most 1.5x the bare threads\n");
+  std::printf("vs Asio: the helper's CPU against one Asio timer thread per rate\n");
   return 0;
 }
