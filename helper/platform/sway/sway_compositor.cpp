@@ -173,21 +173,25 @@ void Compositor::armOutputWatch() {
   if (!outputWatchDescriptor_) return;
   outputWatchDescriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
                                      [this, alive = alive_](const std::error_code& error) {
-                                       if (!*alive || error || !outputWatch_) return;
-                                       switch (outputWatch_->read()) {
-                                         case OutputWatch::Read::lost:
-                                           // The outputs are read on the resynchronisation schedule
-                                           // again.
-                                           closeOutputWatch();
-                                           return;
-                                         case OutputWatch::Read::changed:
-                                           if (connection_) checkOutputs();
-                                           break;
-                                         case OutputWatch::Read::nothing:
-                                           break;
-                                       }
-                                       armOutputWatch();
+                                       if (!*alive || error) return;
+                                       onOutputsSignalled();
                                      });
+}
+
+void Compositor::onOutputsSignalled() {
+  if (!outputWatch_) return;
+  switch (outputWatch_->read()) {
+    case OutputWatch::Read::lost:
+      // The outputs are read on the resynchronisation schedule again.
+      closeOutputWatch();
+      return;
+    case OutputWatch::Read::changed:
+      if (connection_) checkOutputs();
+      break;
+    case OutputWatch::Read::nothing:
+      break;
+  }
+  armOutputWatch();
 }
 
 void Compositor::armWait() {

@@ -70,6 +70,7 @@ class Compositor {
   void openOutputWatch();
   void closeOutputWatch();
   void armOutputWatch();
+  void onOutputsSignalled();
   void onReadable();
   // Takes the queued events; true while the connection holds.
   void drainEvents();

@@ -256,7 +256,7 @@ void onWatchedGlobal(void* data, wl_registry* registry, std::uint32_t name, cons
                      std::uint32_t version) {
   auto* state = static_cast<OutputWatch::State*>(data);
   if (std::strcmp(interface, wl_output_interface.name) == 0) {
-    // Version 2 has the done that closes each set of events.
+    // Version 2 brought the done that closes each set of events, 3 the release.
     auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface,
                                                             std::min<std::uint32_t>(version, 3)));
     wl_output_add_listener(output, &outputListener, state);
