@@ -57,6 +57,16 @@ json displayOf(HelperLines& helper, double x) {
   return {};
 }
 
+// Whether a display at `x`, `w` wide, is in "displays" within three seconds.
+bool displayAppears(HelperLines& helper, double x, double w) {
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    json display = displayOf(helper, x);
+    if (!display.is_null() && display["w"] == w) return true;
+  }
+  return false;
+}
+
 bool isEvent(const json& line, const char* type, pid_t pid) {
   return line["type"] == type && line["pid"] == pid;
 }
@@ -154,21 +164,9 @@ TEST(SwayHelper, AMovedOrRescaledOutputIsInTheNextDisplaysWithoutTheReRead) {
         Change{"output HEADLESS-2 scale 2", "output HEADLESS-2 scale 1", 1280, 640}}) {
     SCOPED_TRACE(change.command);
     ASSERT_TRUE(sway.command(change.command));
-    json moved;
-    for (int i = 0; i < 60 && moved.is_null(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      moved = displayOf(helper, change.x);
-      if (!moved.is_null() && moved["w"] != change.w) moved = nullptr;
-    }
-    EXPECT_FALSE(moved.is_null());
+    EXPECT_TRUE(displayAppears(helper, change.x, change.w));
     ASSERT_TRUE(sway.command(change.undo));
-    json back;
-    for (int i = 0; i < 60 && back.is_null(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      back = displayOf(helper, 1280);
-      if (!back.is_null() && back["w"] != 1280) back = nullptr;
-    }
-    EXPECT_FALSE(back.is_null());
+    EXPECT_TRUE(displayAppears(helper, 1280, 1280));
   }
 }
 
