@@ -5,6 +5,7 @@
 
 #include "helper/platform/geometry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -31,11 +32,30 @@ struct WindowInfoRecord {
   InfoValue alpha = InfoMissing{};
 };
 
+// Takes the records of a window list one at a time, in the list's order.
+class WindowInfoSink {
+ public:
+  virtual ~WindowInfoSink() = default;
+  virtual void expect(std::size_t /*count*/) {}  // about how many records follow
+  // The record is valid only during the call.
+  virtual void take(const WindowInfoRecord& record) = 0;
+};
+
 class WindowSource {
  public:
   virtual ~WindowSource() = default;
   // The on-screen windows in the platform's order, or nothing when there is no list.
   virtual std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() = 0;
+  // The same list handed to `sink` record by record, for a caller that keeps none of
+  // them; false when there is no list, and then `sink` is given nothing. A backend whose
+  // list is already in memory overrides it to build no vector of records.
+  virtual bool readWindowInfo(WindowInfoSink& sink) {
+    auto records = copyWindowInfo();
+    if (!records) return false;
+    sink.expect(records->size());
+    for (const WindowInfoRecord& record : *records) sink.take(record);
+    return true;
+  }
   // A number that moves whenever the window list or the window server's spaces may have
   // changed, brought up to date as a list read now would be: while it stays the same,
   // both read as they did. Nothing when the backend cannot tell, which counts as a change

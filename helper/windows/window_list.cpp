@@ -58,17 +58,25 @@ std::optional<WindowEntry> entryOf(const platform::WindowInfoRecord& record) {
   return entry;
 }
 
+// Keeps the entries of the well-formed records as they come.
+class EntrySink final : public platform::WindowInfoSink {
+ public:
+  explicit EntrySink(std::vector<WindowEntry>& windows) : windows_(windows) {}
+  void expect(std::size_t count) override { windows_.reserve(count); }
+  void take(const platform::WindowInfoRecord& record) override {
+    if (auto entry = entryOf(record)) windows_.push_back(*entry);
+  }
+
+ private:
+  std::vector<WindowEntry>& windows_;
+};
+
 }  // namespace
 
 std::optional<std::vector<WindowEntry>> readWindowList(platform::WindowSource& source) {
-  auto records = source.copyWindowInfo();
-  if (!records) return std::nullopt;
-
   std::vector<WindowEntry> windows;
-  windows.reserve(records->size());
-  for (const auto& record : *records) {
-    if (auto entry = entryOf(record)) windows.push_back(*entry);
-  }
+  EntrySink sink(windows);
+  if (!source.readWindowInfo(sink)) return std::nullopt;
   return windows;
 }
 

@@ -96,6 +96,33 @@ TEST_F(X11Backend, ListsViewableWindowsFrontToBackWithRealOwnerFrameAndOpacity) 
   EXPECT_EQ(listed[0].layer, 0);
 }
 
+// The list hands one record over and over, refilled per window: nothing of the window
+// before may stay in it.
+TEST(X11WindowRecord, ARefilledRecordHoldsNothingOfTheWindowBefore) {
+  TopLevel owned;
+  owned.client = 11;
+  owned.facts.pid = 4242;
+  owned.facts.alpha = 0.5;
+  owned.facts.kind = WindowKind::dock;
+  TopLevel ownerless;
+  ownerless.client = 20;
+  ownerless.x = 5;
+  ownerless.y = 6;
+  ownerless.width = 70;
+  ownerless.height = 80;
+  ownerless.border = 1;
+
+  WindowInfoRecord record;
+  fillRecord(record, owned);
+  ASSERT_EQ(std::get<std::int64_t>(record.ownerPid), 4242);
+  fillRecord(record, ownerless);
+  EXPECT_TRUE(std::holds_alternative<InfoMissing>(record.ownerPid));
+  EXPECT_EQ(std::get<std::int64_t>(record.number), 20);
+  EXPECT_EQ(std::get<InfoBounds>(record.bounds).rect, (Rect{5, 6, 72, 82}));
+  EXPECT_EQ(std::get<std::int64_t>(record.layer), 0);
+  EXPECT_EQ(std::get<double>(record.alpha), 1.0);
+}
+
 TEST_F(X11Backend, LayersSetDocksAboveWindowsAndNotificationsApartAndLeaveDesktopsOut) {
   TestClient client;
   struct Case {

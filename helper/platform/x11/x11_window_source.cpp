@@ -8,36 +8,48 @@ Rect frameOf(const TopLevel& window) {
           window.height + border};
 }
 
-WindowInfoRecord windowRecord(const TopLevel& window) {
-  WindowInfoRecord record;
+void fillRecord(WindowInfoRecord& record, const TopLevel& window) {
+  record.isDictionary = true;
   record.number = static_cast<std::int64_t>(window.client);
-  if (window.facts.pid > 0) record.ownerPid = static_cast<std::int64_t>(window.facts.pid);
+  if (window.facts.pid > 0) {
+    record.ownerPid = static_cast<std::int64_t>(window.facts.pid);
+  } else {
+    record.ownerPid = InfoMissing{};
+  }
   record.bounds = InfoBounds{frameOf(window)};
   record.layer = layerOf(window.facts);
   record.isOnscreen = std::int64_t{1};
   record.alpha = window.facts.alpha;
-  return record;
 }
 
 namespace {
 
-// Builds a window's record straight in the vector: emplace_back initialises the element
-// from the conversion's result itself, where push_back would move a finished record in,
-// copying every value once more.
-struct RecordOf {
-  const TopLevel& window;
-  operator WindowInfoRecord() const { return windowRecord(window); }
+class RecordVector final : public WindowInfoSink {
+ public:
+  void expect(std::size_t count) override { records.reserve(count); }
+  void take(const WindowInfoRecord& record) override { records.push_back(record); }
+  std::vector<WindowInfoRecord> records;
 };
 
 }  // namespace
 
 std::optional<std::vector<WindowInfoRecord>> X11WindowSource::copyWindowInfo() {
-  if (!desktop_.synchronise()) return std::nullopt;
-  std::vector<WindowInfoRecord> records;
-  records.reserve(desktop_.mirror().size());
-  desktop_.mirror().forEachListed(
-      [&records](const TopLevel& window) { records.emplace_back(RecordOf{window}); });
-  return records;
+  RecordVector sink;
+  if (!readWindowInfo(sink)) return std::nullopt;
+  return std::move(sink.records);
+}
+
+// One record, refilled for each window: its values keep their kinds from one window to
+// the next, so each is overwritten in place instead of the whole record being cleared.
+bool X11WindowSource::readWindowInfo(WindowInfoSink& sink) {
+  if (!desktop_.synchronise()) return false;
+  sink.expect(desktop_.mirror().size());
+  WindowInfoRecord record;
+  desktop_.mirror().forEachListed([&](const TopLevel& window) {
+    fillRecord(record, window);
+    sink.take(record);
+  });
+  return true;
 }
 
 std::optional<std::uint64_t> X11WindowSource::changeCount() {

@@ -12,14 +12,15 @@ class X11WindowSource final : public WindowSource {
  public:
   explicit X11WindowSource(Desktop& desktop) : desktop_(desktop) {}
   std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  bool readWindowInfo(WindowInfoSink& sink) override;
   std::optional<std::uint64_t> changeCount() override;
 
  private:
   Desktop& desktop_;
 };
 
-// The record of one listed window; the owner is missing when no pid is known.
-WindowInfoRecord windowRecord(const TopLevel& window);
+// Makes `record` that of one listed window; the owner is missing when no pid is known.
+void fillRecord(WindowInfoRecord& record, const TopLevel& window);
 Rect frameOf(const TopLevel& window);
 
 }  // namespace tovrin::platform::x11
