@@ -78,27 +78,31 @@ void WindowMirror::forget(xcb_window_t window) {
   std::erase(stack_, window);
 }
 
+WindowMirror::Stacked WindowMirror::stacked(xcb_window_t frame) {
+  return {frame, &windows_.at(frame)};
+}
+
 void WindowMirror::raise(xcb_window_t window) {
   std::erase(stack_, window);
-  stack_.push_back(window);
+  stack_.push_back(stacked(window));
 }
 
 void WindowMirror::restack(xcb_window_t window, xcb_window_t below) {
   auto at = std::find(stack_.begin(), stack_.end(), window);
   if (at != stack_.end()) stack_.erase(at);
   if (below == XCB_WINDOW_NONE) {
-    stack_.insert(stack_.begin(), window);
+    stack_.insert(stack_.begin(), stacked(window));
     return;
   }
   auto sibling = std::find(stack_.begin(), stack_.end(), below);
   if (sibling == stack_.end()) {
     // A sibling we never heard of: read the order again rather than guess.
-    stack_.push_back(window);
+    stack_.push_back(stacked(window));
     treeKnown_ = false;
     pending_ = true;
     return;
   }
-  stack_.insert(sibling + 1, window);
+  stack_.insert(sibling + 1, stacked(window));
 }
 
 void WindowMirror::clientChanged(TopLevel& window) {
@@ -233,7 +237,7 @@ bool WindowMirror::onCirculate(const xcb_circulate_notify_event_t& e) {
     raise(e.window);
   } else {
     std::erase(stack_, e.window);
-    stack_.insert(stack_.begin(), e.window);
+    stack_.insert(stack_.begin(), stacked(e.window));
   }
   return true;
 }
@@ -287,8 +291,12 @@ void WindowMirror::readTree() {
     if (!present.contains(frame)) gone.push_back(frame);
   }
   for (xcb_window_t frame : gone) forget(frame);
-  stack_.assign(children, children + count);
-  for (xcb_window_t child : stack_) track(child);
+  stack_.clear();
+  stack_.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    track(children[i]);
+    stack_.push_back(stacked(children[i]));
+  }
 }
 
 void WindowMirror::readAttributes() {

@@ -77,9 +77,7 @@ class WindowMirror {
   template <typename Visit>
   void forEachListed(Visit&& visit) const {
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
-      auto found = windows_.find(*it);
-      if (found == windows_.end()) continue;
-      const TopLevel& window = found->second;
+      const TopLevel& window = *it->window;
       if (!window.viewable || window.inputOnly || !window.knows(TopLevel::Known::facts)) continue;
       if (window.holding == TopLevel::Holding::nothing) continue;
       if (window.facts.kind == WindowKind::desktop) continue;
@@ -122,6 +120,16 @@ class WindowMirror {
   void findClients(const std::unordered_set<xcb_window_t>& clientList);
   void readFacts();
 
+  // A place in the stacking order. It points at the window's entry, so that walking the
+  // order needs no lookups: the map's entries stay where they are until erased, and a
+  // window leaves the order when it leaves the map.
+  struct Stacked {
+    xcb_window_t frame;
+    TopLevel* window;
+    bool operator==(xcb_window_t other) const { return frame == other; }
+  };
+  Stacked stacked(xcb_window_t frame);  // a tracked window's place
+
   struct PropertyHandler {
     xcb_atom_t atom;
     void (WindowMirror::*handle)(TopLevel& window, xcb_window_t changed);
@@ -133,7 +141,7 @@ class WindowMirror {
   bool haveResourceExtension_;
   std::vector<PropertyHandler> propertyHandlers_;
   bool treeKnown_ = false;
-  std::vector<xcb_window_t> stack_;  // bottom to top, as QueryTree gives them
+  std::vector<Stacked> stack_;  // bottom to top, as QueryTree gives them
   std::unordered_map<xcb_window_t, TopLevel> windows_;
   std::unordered_map<xcb_window_t, xcb_window_t> clientFrames_;  // client -> frame
   CandidateWindows candidates_;
