@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct WindowInfoRecord {
   InfoValue alpha = InfoMissing{};
 };
 
+// The owner value of a record: missing unless `pid` names a process.
+inline InfoValue ownerOf(std::int64_t pid) {
+  return pid > 0 ? InfoValue{pid} : InfoValue{InfoMissing{}};
+}
+
 // Takes the records of a window list one at a time, in the list's order.
 class WindowInfoSink {
  public:
@@ -41,20 +47,26 @@ class WindowInfoSink {
   virtual void take(const WindowInfoRecord& record) = 0;
 };
 
+// Keeps copies of the records it is given.
+class WindowInfoVector final : public WindowInfoSink {
+ public:
+  void expect(std::size_t count) override { records.reserve(count); }
+  void take(const WindowInfoRecord& record) override { records.push_back(record); }
+  std::vector<WindowInfoRecord> records;
+};
+
 class WindowSource {
  public:
   virtual ~WindowSource() = default;
-  // The on-screen windows in the platform's order, or nothing when there is no list.
-  virtual std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() = 0;
-  // The same list handed to `sink` record by record, for a caller that keeps none of
-  // them; false when there is no list, and then `sink` is given nothing. A backend whose
-  // list is already in memory overrides it to build no vector of records.
-  virtual bool readWindowInfo(WindowInfoSink& sink) {
-    auto records = copyWindowInfo();
-    if (!records) return false;
-    sink.expect(records->size());
-    for (const WindowInfoRecord& record : *records) sink.take(record);
-    return true;
+  // Hands `sink` the on-screen windows in the platform's order, record by record, so
+  // that a caller keeping none of them has no vector of records built; false when there
+  // is no list (not the same as an empty one), and then `sink` is given nothing.
+  virtual bool readWindowInfo(WindowInfoSink& sink) = 0;
+  // The same list as a whole, or nothing when there is no list.
+  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() {
+    WindowInfoVector copies;
+    if (!readWindowInfo(copies)) return std::nullopt;
+    return std::move(copies.records);
   }
   // A number that moves whenever the window list or the window server's spaces may have
   // changed, brought up to date as a list read now would be: while it stays the same,

@@ -42,9 +42,12 @@ class FakeWindowSource final : public platform::WindowSource {
     if (changes) ++*changes;
   }
 
-  std::optional<std::vector<platform::WindowInfoRecord>> copyWindowInfo() override {
+  bool readWindowInfo(platform::WindowInfoSink& sink) override {
     ++calls;
-    return records;
+    if (!records) return false;
+    sink.expect(records->size());
+    for (const auto& record : *records) sink.take(record);
+    return true;
   }
   std::optional<std::uint64_t> changeCount() override { return changes; }
 };

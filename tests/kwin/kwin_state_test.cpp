@@ -36,6 +36,12 @@ KwinState parsed(const json& text, WindowNumbers& numbers) {
   return state.value_or(KwinState{});
 }
 
+std::vector<WindowInfoRecord> recordsOf(const KwinState& state) {
+  WindowInfoVector records;
+  readWindowRecords(state, records);
+  return std::move(records.records);
+}
+
 std::vector<std::int64_t> numbersOf(const std::vector<WindowInfoRecord>& records) {
   std::vector<std::int64_t> numbers;
   for (const auto& r : records) numbers.push_back(std::get<std::int64_t>(r.number));
@@ -54,7 +60,7 @@ TEST(KwinState, ListsWhatIsOnScreenFrontToBackWithLayers) {
                      window("{g}", 16, {0, 0, 100, 100}, {{"type", "other"}}),
                      window("{h}", 17, {5, 6, 7, 8}, {{"fullscreen", true}, {"keepAbove", true}})}),
              numbers);
-  std::vector<WindowInfoRecord> records = windowRecordsOf(state);
+  std::vector<WindowInfoRecord> records = recordsOf(state);
   // Minimized, on another desktop, or of no kind we list (the desktop): left out.
   ASSERT_EQ(records.size(), 5u);
   std::vector<std::int64_t> layers;
@@ -68,7 +74,7 @@ TEST(KwinState, ListsWhatIsOnScreenFrontToBackWithLayers) {
   KwinState again = parsed(report({window("{h}", 17, {0, 0, 1, 1}), window("{z}", 18, {0, 0, 1, 1}),
                                    window("{a}", 10, {0, 0, 1, 1}, {{"type", "menu"}})}),
                            numbers);
-  std::vector<std::int64_t> second = numbersOf(windowRecordsOf(again));
+  std::vector<std::int64_t> second = numbersOf(recordsOf(again));
   EXPECT_EQ(second[0], first[4]);
   EXPECT_EQ(second[2], first[0]);
   EXPECT_NE(second[1], first[0]);

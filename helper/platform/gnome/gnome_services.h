@@ -36,7 +36,7 @@ namespace tovrin::platform::gnome {
 class GnomeWindowSource final : public WindowSource {
  public:
   explicit GnomeWindowSource(ShellClient& client) : client_(client) {}
-  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  bool readWindowInfo(WindowInfoSink& sink) override;
   std::optional<std::uint64_t> changeCount() override;
 
  private:

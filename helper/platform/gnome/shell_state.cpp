@@ -76,20 +76,20 @@ std::int64_t layerOf(const ShellWindow& window) {
   }
 }
 
-std::vector<WindowInfoRecord> windowRecords(const ShellState& state) {
-  std::vector<WindowInfoRecord> records;
-  for (const ShellWindow* window : state.onScreen()) {
-    WindowInfoRecord record;
+void readWindowRecords(const ShellState& state, WindowInfoSink& sink) {
+  std::vector<const ShellWindow*> windows = state.onScreen();
+  sink.expect(windows.size());
+  WindowInfoRecord record;  // refilled per window, each value overwritten in place
+  for (const ShellWindow* window : windows) {
     // Window numbers are signed on the wire; the Shell's ids stay far below 2^63.
     record.number = static_cast<std::int64_t>(window->id & 0x7fffffffffffffffull);
-    if (window->pid > 0) record.ownerPid = static_cast<std::int64_t>(window->pid);
+    record.ownerPid = ownerOf(window->pid);
     record.bounds = InfoBounds{window->frame};
     record.layer = layerOf(*window);
     record.isOnscreen = std::int64_t{1};
     record.alpha = std::clamp(window->alpha, 0.0, 1.0);
-    records.push_back(std::move(record));
+    sink.take(record);
   }
-  return records;
 }
 
 std::vector<bool> fullscreenDisplays(const ShellState& state, std::span<const Rect> displays) {

@@ -90,8 +90,8 @@ class ShellState {
 // 3 keep-above, 20 docks, 25 notifications, 101 menus, tooltips and drag icons.
 std::int64_t layerOf(const ShellWindow& window);
 
-// The window list records of the windows on screen, front to back.
-std::vector<WindowInfoRecord> windowRecords(const ShellState& state);
+// Hands `sink` the window list records of the windows on screen, front to back.
+void readWindowRecords(const ShellState& state, WindowInfoSink& sink);
 
 // For each display rectangle: true when a fullscreen window of the active workspace
 // covers it and no ordinary window lies in front of it there.

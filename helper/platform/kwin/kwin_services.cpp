@@ -15,21 +15,19 @@ constexpr std::chrono::milliseconds waylandTimeout{500};
 
 }  // namespace
 
-std::vector<WindowInfoRecord> windowRecordsOf(const KwinState& state) {
-  std::vector<WindowInfoRecord> records;
-  records.reserve(state.windows.size());
+void readWindowRecords(const KwinState& state, WindowInfoSink& sink) {
+  sink.expect(state.windows.size());
+  WindowInfoRecord record;  // refilled per window, each value overwritten in place
   for (const KwinWindow& window : state.windows) {
     if (!listed(window)) continue;
-    WindowInfoRecord record;
     record.number = window.id;
-    if (window.pid > 0) record.ownerPid = static_cast<std::int64_t>(window.pid);
+    record.ownerPid = ownerOf(window.pid);
     record.bounds = InfoBounds{window.frame};
     record.layer = layerOf(window);
     record.isOnscreen = std::int64_t{1};
     record.alpha = 1.0;
-    records.push_back(std::move(record));
+    sink.take(record);
   }
-  return records;
 }
 
 std::optional<std::uint64_t> KwinWindowSource::changeCount() {
@@ -39,9 +37,10 @@ std::optional<std::uint64_t> KwinWindowSource::changeCount() {
   return session_.changeCount();
 }
 
-std::optional<std::vector<WindowInfoRecord>> KwinWindowSource::copyWindowInfo() {
-  if (!session_.synchronise()) return std::nullopt;
-  return windowRecordsOf(session_.state());
+bool KwinWindowSource::readWindowInfo(WindowInfoSink& sink) {
+  if (!session_.synchronise()) return false;
+  readWindowRecords(session_.state(), sink);
+  return true;
 }
 
 DisplayListResult KwinDisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {

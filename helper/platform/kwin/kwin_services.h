@@ -37,15 +37,15 @@ namespace tovrin::platform::kwin {
 class KwinWindowSource final : public WindowSource {
  public:
   explicit KwinWindowSource(KwinSession& session) : session_(session) {}
-  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  bool readWindowInfo(WindowInfoSink& sink) override;
   std::optional<std::uint64_t> changeCount() override;
 
  private:
   KwinSession& session_;
 };
 
-// The window list of a mirror.
-std::vector<WindowInfoRecord> windowRecordsOf(const KwinState& state);
+// Hands `sink` the window list of a mirror.
+void readWindowRecords(const KwinState& state, WindowInfoSink& sink);
 
 class KwinDisplaySource final : public DisplaySource {
  public:

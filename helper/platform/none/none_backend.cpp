@@ -10,7 +10,7 @@ namespace {
 
 class NoWindows final : public WindowSource {
  public:
-  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override { return std::nullopt; }
+  bool readWindowInfo(WindowInfoSink&) override { return false; }
 };
 
 class NoDisplays final : public DisplaySource {

@@ -16,22 +16,22 @@ std::optional<std::uint64_t> SwayWindowSource::changeCount() {
   return compositor_.changeCount();
 }
 
-std::optional<std::vector<WindowInfoRecord>> SwayWindowSource::copyWindowInfo() {
-  if (!compositor_.synchronise()) return std::nullopt;
+// One record refilled per view: each value keeps its kind, so is overwritten in place.
+bool SwayWindowSource::readWindowInfo(WindowInfoSink& sink) {
+  if (!compositor_.synchronise()) return false;
   const std::vector<View>& views = compositor_.tree().views;
-  std::vector<WindowInfoRecord> records;
-  records.reserve(views.size());
+  sink.expect(views.size());
+  WindowInfoRecord record;
   for (const View& view : views) {
-    WindowInfoRecord record;
     record.number = view.id;
-    if (view.pid > 0) record.ownerPid = static_cast<std::int64_t>(view.pid);
+    record.ownerPid = ownerOf(view.pid);
     record.bounds = InfoBounds{view.frame};
     record.layer = std::int64_t{0};
     record.isOnscreen = std::int64_t{view.visible ? 1 : 0};
     record.alpha = view.opacity;
-    records.push_back(std::move(record));
+    sink.take(record);
   }
-  return records;
+  return true;
 }
 
 std::vector<SwayDisplay> displaysOf(const SwayTree& tree) {

@@ -27,7 +27,7 @@ namespace tovrin::platform::sway {
 class SwayWindowSource final : public WindowSource {
  public:
   explicit SwayWindowSource(Compositor& compositor) : compositor_(compositor) {}
-  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
+  bool readWindowInfo(WindowInfoSink& sink) override;
   std::optional<std::uint64_t> changeCount() override;
 
  private:

@@ -11,32 +11,11 @@ Rect frameOf(const TopLevel& window) {
 void fillRecord(WindowInfoRecord& record, const TopLevel& window) {
   record.isDictionary = true;
   record.number = static_cast<std::int64_t>(window.client);
-  if (window.facts.pid > 0) {
-    record.ownerPid = static_cast<std::int64_t>(window.facts.pid);
-  } else {
-    record.ownerPid = InfoMissing{};
-  }
+  record.ownerPid = ownerOf(window.facts.pid);
   record.bounds = InfoBounds{frameOf(window)};
   record.layer = layerOf(window.facts);
   record.isOnscreen = std::int64_t{1};
   record.alpha = window.facts.alpha;
-}
-
-namespace {
-
-class RecordVector final : public WindowInfoSink {
- public:
-  void expect(std::size_t count) override { records.reserve(count); }
-  void take(const WindowInfoRecord& record) override { records.push_back(record); }
-  std::vector<WindowInfoRecord> records;
-};
-
-}  // namespace
-
-std::optional<std::vector<WindowInfoRecord>> X11WindowSource::copyWindowInfo() {
-  RecordVector sink;
-  if (!readWindowInfo(sink)) return std::nullopt;
-  return std::move(sink.records);
 }
 
 // One record, refilled for each window: its values keep their kinds from one window to

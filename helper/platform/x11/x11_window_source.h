@@ -11,7 +11,6 @@ namespace tovrin::platform::x11 {
 class X11WindowSource final : public WindowSource {
  public:
   explicit X11WindowSource(Desktop& desktop) : desktop_(desktop) {}
-  std::optional<std::vector<WindowInfoRecord>> copyWindowInfo() override;
   bool readWindowInfo(WindowInfoSink& sink) override;
   std::optional<std::uint64_t> changeCount() override;
 
