@@ -1,7 +1,7 @@
 // What the helper costs while nothing happens: wake-ups per second (voluntary context
 // switches of all its threads, from /proc/PID/task/*/status) and CPU time (schedstat)
-// in each steady state, for each backend this machine has: none; sway and GNOME Shell,
-// each headless and private to this run; X11 on a private test desktop. Each desktop
+// in each steady state, for each backend this machine has: none; sway, GNOME Shell and
+// KWin, each headless and private to this run; X11 on a private test desktop. Each desktop
 // shows 100 windows. Beside each state, in the same spell, bare threads of this program
 // sleep to absolute deadlines at the same rates as the helper's timers: the floor of
 // waking that often here. Goals: wake-ups at most 1.1x the timer ticks, CPU at most
@@ -15,6 +15,9 @@
 #include "bench/x11_bench_desktop.h"
 #if TOVRIN_IDLE_SWAY
 #include "tests/sway/sway_session.h"
+#endif
+#if TOVRIN_IDLE_KWIN
+#include "tests/kwin/kwin_desktop.h"
 #endif
 
 #include <pthread.h>
@@ -32,6 +35,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,6 +324,29 @@ void runGnome(double seconds) {
 #endif
 }
 
+void runKwin(double seconds) {
+#if TOVRIN_IDLE_KWIN
+  std::unique_ptr<tovrin::testing::KwinDesktop> kwin;
+  try {
+    kwin = std::make_unique<tovrin::testing::KwinDesktop>();
+  } catch (const std::exception& e) {
+    return skipped("KWin", e.what());
+  }
+  std::vector<std::string> environment{"DISPLAY=", "SWAYSOCK=", "I3SOCK="};
+  for (const std::string& entry : kwin->helperEnvironment()) {
+    if (entry.find('=') != std::string::npos) environment.push_back(entry);
+  }
+  auto client = kwin->waylandClient();
+  for (int i = 0; i < 100; ++i)
+    client->command("map v" + std::to_string(i) + " 200 100 org.tovrin.Bench");
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // KWin places them
+  for (const State& state : desktopStates("KWin", environment, {1.0})) run(state, seconds);
+#else
+  (void)seconds;
+  skipped("KWin", "built without the KWin backend");
+#endif
+}
+
 void runX11(double seconds) {
   tovrin::bench::BenchDesktop desktop;
   if (!desktop.ok()) return skipped("X11", "no test desktop");
@@ -352,6 +380,7 @@ int main(int argc, char** argv) {
   // The X11 desktop goes last: it leaves its DISPLAY and session bus in this environment.
   runSway(seconds);
   runGnome(seconds);
+  runKwin(seconds);
   runX11(seconds);
   std::printf("goals: wakes/s at most 1.1x ticks/s; CPU at most 1.5x the bare threads\n");
   std::printf("vs Asio: the helper's CPU against one Asio timer thread per rate\n");
