@@ -1,9 +1,10 @@
 #pragma once
 // Timing a piece of work: the best of several rounds, so a noisy machine's slow rounds
-// do not count.
+// do not count; or the median of single runs, for work that goes through other processes.
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace tovrin::bench {
 
@@ -18,6 +19,20 @@ double bestNs(int calls, Work&& work) {
     best = std::min(best, took.count() / calls);
   }
   return best;
+}
+
+// Milliseconds per call, the median of `repetitions` single calls.
+template <typename Work>
+double medianMs(int repetitions, Work&& work) {
+  std::vector<double> times;
+  for (int i = 0; i < repetitions; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    times.push_back(took.count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 }  // namespace tovrin::bench

@@ -10,6 +10,7 @@
 //
 // Prints figures; asserts nothing.
 
+#include "bench/best_of_rounds.h"
 #include "bench/x11_bench_desktop.h"
 #include "tests/kwin/kwin_desktop.h"
 
@@ -27,27 +28,9 @@
 
 namespace {
 
-using tovrin::bench::cpuSeconds;
+using tovrin::bench::cpuShare;
 using tovrin::bench::LineChild;
-using tovrin::bench::nowSeconds;
-
-template <typename Run>
-double medianMs(int repetitions, Run&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    double start = nowSeconds();
-    run();
-    times.push_back((nowSeconds() - start) * 1000.0);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-double cpuShare(pid_t pid, double seconds) {
-  double before = cpuSeconds(pid), start = nowSeconds();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  return (cpuSeconds(pid) - before) / (nowSeconds() - start);
-}
+using tovrin::bench::medianMs;
 
 // A bare script run: KWin loads a script that sends the window list to this process,
 // which waits for it. The same work our script does once per report, plus the load.
@@ -90,7 +73,8 @@ class BareScript {
       sd_bus_message_read(reply, "i", &id);
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
-    std::string object = "/" + std::to_string(id);
+    std::string object = "/";  // appended, not "/" + …: GCC 12 warns falsely of an overlap
+    object += std::to_string(id);
     sd_bus_call_method(bus_, "org.kde.KWin", object.c_str(), "org.kde.kwin.Script", "run", &error,
                        nullptr, "");
     sd_bus_error_free(&error);

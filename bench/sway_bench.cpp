@@ -12,6 +12,7 @@
 //
 // Prints figures; asserts nothing.
 
+#include "bench/best_of_rounds.h"
 #include "bench/x11_bench_desktop.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "tests/sway/sway_session.h"
@@ -27,29 +28,10 @@
 
 namespace {
 
-using tovrin::bench::cpuSeconds;
+using tovrin::bench::cpuShare;
 using tovrin::bench::LineChild;
-using tovrin::bench::nowSeconds;
+using tovrin::bench::medianMs;
 namespace ipc = tovrin::platform::sway::ipc;
-
-template <typename Run>
-double medianMs(int repetitions, Run&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    double start = nowSeconds();
-    run();
-    times.push_back((nowSeconds() - start) * 1000.0);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// CPU seconds per second of the process over the spell.
-double cpuShare(pid_t pid, double seconds) {
-  double before = cpuSeconds(pid), start = nowSeconds();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  return (cpuSeconds(pid) - before) / (nowSeconds() - start);
-}
 
 // A thread that wakes at `hz` to absolute deadlines and does nothing else.
 double bareTimerShare(double hz, double seconds) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -132,6 +133,12 @@ void mapWindows(LineChild& client, int& mapped, int count) {
     std::string answer = client.readLine(20.0);
     if (answer.rfind("ok", 0) != 0) throw std::runtime_error("map failed: " + answer);
   }
+}
+
+double cpuShare(pid_t pid, double seconds) {
+  double before = cpuSeconds(pid), start = nowSeconds();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  return (cpuSeconds(pid) - before) / (nowSeconds() - start);
 }
 
 double cpuSeconds(pid_t pid) {

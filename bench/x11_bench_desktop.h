@@ -42,6 +42,7 @@ class LineChild {
 void mapWindows(LineChild& client, int& mapped, int count);
 
 double cpuSeconds(pid_t pid);                  // on the CPU, all threads (schedstat)
+double cpuShare(pid_t pid, double seconds);    // CPU seconds per second over a spell of sleep
 long statusKiB(pid_t pid, const char* field);  // "VmRSS" and the like from /proc/pid/status
 long privateKiB(pid_t pid);                    // Private_Clean + Private_Dirty of smaps_rollup
 double nowSeconds();

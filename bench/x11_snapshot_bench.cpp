@@ -35,7 +35,7 @@
 
 namespace {
 
-using tovrin::bench::nowSeconds;
+using tovrin::bench::medianMs;
 
 struct Free {
   void operator()(void* p) const { std::free(p); }
@@ -86,22 +86,6 @@ std::size_t bareListing(xcb_connection_t* c, xcb_window_t root, xcb_atom_t stack
     if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && owner[i] != 0) ++listed;
   }
   return listed;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Run>
-double medianMs(int repetitions, Run&& run) {
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    double start = nowSeconds();
-    run();
-    times.push_back((nowSeconds() - start) * 1000.0);
-  }
-  return median(times);
 }
 
 // The helper's own X11 window list and snapshot line, built in this process.
