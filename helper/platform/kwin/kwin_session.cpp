@@ -291,9 +291,12 @@ void KwinSession::unloadScript() {
 bool KwinSession::synchronise() {
   if (bus_ == nullptr || kwinOwner_.empty()) return false;
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
-  // reports read so far have left it, and costs KWin no call.
+  // reports read so far have left it, and costs KWin no call. The descriptor's wait
+  // reads the bus as messages come; the tick processes only what a blocking call left
+  // queued (counting them reads nothing), so an idle tick reads nothing from the socket.
   if (AsioDispatch::runningTimerWork() && current()) {
-    processPending();
+    std::uint64_t queued = 0;
+    if (sd_bus_get_n_queued_read(bus_, &queued) < 0 || queued > 0) processPending();
     return current();
   }
   // A KWin that let a barrier go unanswered is not waited for again for as long: one

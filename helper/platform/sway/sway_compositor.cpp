@@ -308,10 +308,10 @@ bool Compositor::synchronise() {
   // before that work; work queued later runs after the reset and asks again.
   if (syncedThisTurn_) return true;
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
-  // events on the socket so far leave it (the descriptor's wait reads the rest as they
-  // come, and sees a compositor that went away), without a round trip of its own.
+  // events read so far leave it, without a round trip of its own. Nor does it read the
+  // socket: the descriptor's wait reads events as they come (and sees a compositor that
+  // went away), so on an idle desktop a read here would find nothing, once per query.
   if (AsioDispatch::runningTimerWork()) {
-    connection_->readAvailable();
     drainEvents();
     if (connection_ && stale_) refresh();
     if (connection_ && outputCheck_.dueForTick(outputCheckInterval())) {
