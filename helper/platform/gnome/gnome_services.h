@@ -17,6 +17,7 @@
 #include "helper/platform/input_source.h"
 #include "helper/platform/linux/application_events.h"
 #include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/linux/process_lifetimes.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/process_activity.h"
 #include "helper/platform/window_server.h"
@@ -77,8 +78,14 @@ class GnomeApplications final : public Applications {
  private:
   ShellClient& client_;
   DesktopEntries entries_;
-  // The application id first seen for a pid, so a process keeps one identity.
-  std::unordered_map<pid_t, std::string> appIds_;
+  ProcessLifetimes lifetimes_;  // when each process started, without /proc while it runs
+  // The application id first seen for a process, so it keeps one identity; the start
+  // time tells a process apart from a later one under the same pid.
+  struct FirstAppId {
+    std::uint64_t startTime;
+    std::string appId;
+  };
+  std::unordered_map<pid_t, FirstAppId> appIds_;
 };
 
 // Launches when a process first owns an ordinary window, activations when the focus

@@ -107,7 +107,7 @@ std::optional<WindowServerFunctions> KwinWindowServer::open() {
 }
 
 std::optional<RunningApplication> KwinApplications::runningApplication(pid_t pid) {
-  if (!processRunning(pid)) return std::nullopt;
+  if (!lifetimes_.startTime(pid)) return std::nullopt;
   RunningApplication application;
   application.processIdentifier = pid;
   const sway::SwayTree& tree = session_.tree();

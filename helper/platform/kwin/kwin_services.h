@@ -28,6 +28,7 @@
 #include "helper/platform/evdev/evdev_input.h"
 #include "helper/platform/kwin/kwin_session.h"
 #include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/linux/process_lifetimes.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/window_server.h"
 #include "helper/platform/window_source.h"
@@ -81,6 +82,7 @@ class KwinApplications final : public Applications {
  private:
   KwinSession& session_;
   DesktopEntries entries_;
+  ProcessLifetimes lifetimes_;  // whether a process runs, without /proc while it does
 };
 
 class KwinPermissions final : public Permissions {

@@ -5,7 +5,7 @@
 namespace tovrin::platform::sway {
 
 std::optional<RunningApplication> SwayApplications::runningApplication(pid_t pid) {
-  if (!processRunning(pid)) return std::nullopt;
+  if (!lifetimes_.startTime(pid)) return std::nullopt;
   RunningApplication application;
   application.processIdentifier = pid;
   const SwayTree& tree = compositor_.tree();

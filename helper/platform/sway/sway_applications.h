@@ -9,6 +9,7 @@
 
 #include "helper/platform/applications.h"
 #include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/linux/process_lifetimes.h"
 #include "helper/platform/sway/sway_compositor.h"
 
 namespace tovrin::platform::sway {
@@ -24,6 +25,7 @@ class SwayApplications final : public Applications {
  private:
   Compositor& compositor_;
   DesktopEntries entries_;
+  ProcessLifetimes lifetimes_;  // whether a process runs, without /proc while it does
 };
 
 }  // namespace tovrin::platform::sway
