@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstring>
@@ -184,18 +183,19 @@ bool ShellClient::connect() {
       "type='signal',path='/org/gnome/Mutter/DisplayConfig',"
       "interface='org.gnome.Mutter.DisplayConfig',member='MonitorsChanged'",
       &ShellClient::onMonitorsChanged);
-  int fd = ::fcntl(sd_bus_get_fd(bus_), F_DUPFD_CLOEXEC, 3);
-  if (fd >= 0) descriptor_ = std::make_unique<asio::posix::stream_descriptor>(mainLoop_, fd);
+  if (int fd = sd_bus_get_fd(bus_); fd >= 0) {
+    descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, fd, [this] {
+      pump();
+      afterPump();
+      armWait();
+    });
+  }
   armWait();
   return true;
 }
 
 void ShellClient::disconnect() {
-  if (descriptor_) {
-    descriptor_->cancel();
-    descriptor_.reset();
-  }
-  waiting_ = false;
+  descriptor_.reset();  // before the bus closes its descriptor
   for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
   slots_.clear();
   if (bus_ != nullptr) sd_bus_close_unref(bus_);
@@ -261,17 +261,7 @@ void ShellClient::lose() {
 }
 
 void ShellClient::armWait() {
-  if (waiting_ || !descriptor_) return;
-  waiting_ = true;
-  descriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
-                          [this, alive = alive_](const std::error_code& error) {
-                            if (!*alive) return;
-                            waiting_ = false;
-                            if (error) return;
-                            pump();
-                            afterPump();
-                            armWait();
-                          });
+  if (descriptor_) descriptor_->arm();
 }
 
 void ShellClient::armRetry() {

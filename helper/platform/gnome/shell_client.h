@@ -19,12 +19,12 @@
 //
 // Everything runs on the main thread, except where a member says otherwise.
 
+#include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/gnome/display_config.h"
 #include "helper/platform/gnome/shell_state.h"
 
 #include <systemd/sd-bus.h>
 #include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 
 #include <atomic>
@@ -116,8 +116,7 @@ class ShellClient {
 
   sd_bus* bus_ = nullptr;
   std::vector<sd_bus_slot*> slots_;
-  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
-  bool waiting_ = false;
+  std::unique_ptr<DescriptorWait> descriptor_;
   bool pumping_ = false;
   bool syncedThisTurn_ = false;
 

@@ -99,10 +99,7 @@ KwinSession::~KwinSession() {
   *alive_ = false;
   if (exiting == this) exiting = nullptr;
   unloadScript();
-  if (descriptor_) {
-    descriptor_->cancel();
-    descriptor_->release();  // the bus owns the descriptor
-  }
+  descriptor_.reset();  // before the bus closes its descriptor
   sd_bus_slot_unref(objectSlot_);
   sd_bus_slot_unref(matchSlot_);
   sd_bus_flush_close_unref(bus_);
@@ -137,7 +134,8 @@ void KwinSession::start() {
   sd_bus_match_signal(bus_, &matchSlot_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                       "org.freedesktop.DBus", "NameOwnerChanged", &KwinSession::onOwnerChanged,
                       this);
-  descriptor_ = std::make_unique<asio::posix::stream_descriptor>(mainLoop_, sd_bus_get_fd(bus_));
+  descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, sd_bus_get_fd(bus_),
+                                                 [this] { processPending(); });
   exiting = this;
   static bool registered = false;
   if (!registered) {
@@ -345,16 +343,9 @@ void KwinSession::processPending() {
 }
 
 void KwinSession::armWait() {
-  if (waiting_ || !descriptor_) return;
-  waiting_ = true;
-  auto kind = (sd_bus_get_events(bus_) & POLLOUT) != 0 ? asio::posix::stream_descriptor::wait_write
-                                                       : asio::posix::stream_descriptor::wait_read;
-  descriptor_->async_wait(kind, [this, alive = alive_](const std::error_code& error) {
-    if (!*alive) return;
-    waiting_ = false;
-    if (error) return;
-    processPending();
-  });
+  if (!descriptor_) return;
+  descriptor_->arm((sd_bus_get_events(bus_) & POLLOUT) != 0 ? DescriptorWait::For::writing
+                                                            : DescriptorWait::For::reading);
 }
 
 }  // namespace tovrin::platform::kwin

@@ -13,12 +13,12 @@
 //
 // Everything here runs on the main thread; each bus call waits at most about a second.
 
+#include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/kwin/kwin_state.h"
 #include "helper/platform/sway/sway_tree.h"
 
 #include <systemd/sd-bus.h>
 #include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -86,8 +86,7 @@ class KwinSession {
   sd_bus* bus_ = nullptr;
   sd_bus_slot* objectSlot_ = nullptr;
   sd_bus_slot* matchSlot_ = nullptr;
-  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
-  bool waiting_ = false;
+  std::unique_ptr<DescriptorWait> descriptor_;
   std::string busName_;
   std::string kwinOwner_;
   std::string scriptPath_;

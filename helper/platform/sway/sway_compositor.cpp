@@ -84,10 +84,7 @@ Compositor::~Compositor() {
   *alive_ = false;
   timer_.cancel();
   closeOutputWatch();
-  if (descriptor_) {
-    descriptor_->cancel();
-    descriptor_->release();  // the connection owns the descriptor
-  }
+  descriptor_.reset();  // before the connection closes its descriptor
 }
 
 void Compositor::start() {
@@ -122,8 +119,8 @@ void Compositor::connect() {
     connection_.reset();
     return;
   }
-  descriptor_ =
-      std::make_unique<asio::posix::stream_descriptor>(mainLoop_, connection_->fileDescriptor());
+  descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, connection_->fileDescriptor(),
+                                                 [this] { onReadable(); });
   stale_ = true;
   initialPending_ = true;
   tree_ = {};
@@ -138,11 +135,7 @@ void Compositor::connect() {
 
 void Compositor::disconnect() {
   if (!connection_) return;
-  if (descriptor_) {
-    descriptor_->cancel();
-    descriptor_->release();
-    descriptor_.reset();
-  }
+  descriptor_.reset();
   connection_.reset();
   closeOutputWatch();
   tree_ = {};
@@ -155,27 +148,14 @@ void Compositor::openOutputWatch() {
   if (outputWatch_) return;
   outputWatch_ = OutputWatch::open(replyTimeout);
   if (!outputWatch_) return;
-  outputWatchDescriptor_ =
-      std::make_unique<asio::posix::stream_descriptor>(mainLoop_, outputWatch_->fileDescriptor());
-  armOutputWatch();
+  outputWatchDescriptor_ = std::make_unique<DescriptorWait>(
+      mainLoop_, outputWatch_->fileDescriptor(), [this] { onOutputsSignalled(); });
+  outputWatchDescriptor_->arm();
 }
 
 void Compositor::closeOutputWatch() {
-  if (outputWatchDescriptor_) {
-    outputWatchDescriptor_->cancel();
-    outputWatchDescriptor_->release();  // the Wayland connection owns the descriptor
-    outputWatchDescriptor_.reset();
-  }
+  outputWatchDescriptor_.reset();  // before the Wayland connection closes its descriptor
   outputWatch_.reset();
-}
-
-void Compositor::armOutputWatch() {
-  if (!outputWatchDescriptor_) return;
-  outputWatchDescriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
-                                     [this, alive = alive_](const std::error_code& error) {
-                                       if (!*alive || error) return;
-                                       onOutputsSignalled();
-                                     });
 }
 
 void Compositor::onOutputsSignalled() {
@@ -191,16 +171,11 @@ void Compositor::onOutputsSignalled() {
     case OutputWatch::Read::nothing:
       break;
   }
-  armOutputWatch();
+  if (outputWatchDescriptor_) outputWatchDescriptor_->arm();  // a lost compositor drops it
 }
 
 void Compositor::armWait() {
-  if (!descriptor_) return;
-  descriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
-                          [this, alive = alive_](const std::error_code& error) {
-                            if (!*alive || error) return;
-                            onReadable();
-                          });
+  if (descriptor_) descriptor_->arm();
 }
 
 std::chrono::steady_clock::duration Compositor::resyncInterval() const {

@@ -15,13 +15,13 @@
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
+#include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_tree.h"
 #include "helper/platform/sway/wayland_client.h"
 
 #include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 
 #include <chrono>
@@ -69,7 +69,6 @@ class Compositor {
   std::chrono::steady_clock::duration outputCheckInterval() const;
   void openOutputWatch();
   void closeOutputWatch();
-  void armOutputWatch();
   void onOutputsSignalled();
   void onReadable();
   // Takes the queued events; true while the connection holds.
@@ -90,9 +89,9 @@ class Compositor {
   TickRiddenCheck outputCheck_;  // the outputs' re-read
 
   std::unique_ptr<IpcConnection> connection_;
-  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
+  std::unique_ptr<DescriptorWait> descriptor_;
   std::unique_ptr<OutputWatch> outputWatch_;
-  std::unique_ptr<asio::posix::stream_descriptor> outputWatchDescriptor_;
+  std::unique_ptr<DescriptorWait> outputWatchDescriptor_;
   SwayTree tree_;
   std::string outputsText_;
   bool stale_ = false;

@@ -44,14 +44,9 @@ void Desktop::start() {
 Desktop::~Desktop() {
   *alive_ = false;
   timer_.cancel();
-  if (connectorReady_) {
-    connectorReady_->cancel();
-    connectorReady_->release();  // the connector owns the descriptor
-  }
-  if (descriptor_) {
-    descriptor_->cancel();
-    descriptor_->release();  // the connection owns the descriptor
-  }
+  // Before the connector and the connection close the descriptors they wait on.
+  connectorReady_.reset();
+  descriptor_.reset();
 }
 
 void Desktop::onDisplaysChanged(std::function<void()> callback) {
@@ -70,14 +65,10 @@ void Desktop::connect() {
 
 void Desktop::awaitConnection() {
   if (!connectorReady_) {
-    connectorReady_ =
-        std::make_unique<asio::posix::stream_descriptor>(mainLoop_, connector_.readyDescriptor());
+    connectorReady_ = std::make_unique<DescriptorWait>(mainLoop_, connector_.readyDescriptor(),
+                                                       [this] { takeConnection(); });
   }
-  connectorReady_->async_wait(asio::posix::stream_descriptor::wait_read,
-                              [this, alive = alive_](const std::error_code& error) {
-                                if (!*alive || error) return;
-                                takeConnection();
-                              });
+  connectorReady_->arm();
 }
 
 void Desktop::takeConnection() {
@@ -122,8 +113,8 @@ void Desktop::setUp(std::unique_ptr<Connection> connection) {
   initialUpdate_ = true;
   monitorsDirty_ = true;
 
-  descriptor_ =
-      std::make_unique<asio::posix::stream_descriptor>(mainLoop_, connection_->fileDescriptor());
+  descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, connection_->fileDescriptor(),
+                                                 [this] { onReadable(); });
   pump(false);
   if (!connection_) return;
   monitors();
@@ -134,11 +125,7 @@ void Desktop::setUp(std::unique_ptr<Connection> connection) {
 void Desktop::disconnect() {
   if (!connection_) return;
   ++changeCount_;
-  if (descriptor_) {
-    descriptor_->cancel();
-    descriptor_->release();
-    descriptor_.reset();
-  }
+  descriptor_.reset();
   mirror_.reset();
   connection_.reset();
   clients_.clear();
@@ -155,12 +142,7 @@ void Desktop::disconnect() {
 }
 
 void Desktop::armWait() {
-  if (!descriptor_) return;
-  descriptor_->async_wait(asio::posix::stream_descriptor::wait_read,
-                          [this, alive = alive_](const std::error_code& error) {
-                            if (!*alive || error) return;
-                            onReadable();
-                          });
+  if (descriptor_) descriptor_->arm();
 }
 
 std::chrono::steady_clock::duration Desktop::resyncInterval() const {

@@ -11,6 +11,7 @@
 //
 // Everything here runs on the main thread.
 
+#include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/x11/x11_atoms.h"
 #include "helper/platform/x11/x11_connection.h"
@@ -19,7 +20,6 @@
 #include "helper/platform/x11/x11_window_mirror.h"
 
 #include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 
 #include <chrono>
@@ -117,9 +117,9 @@ class Desktop {
   std::uint64_t changeCount_ = 0;
 
   X11Connector connector_;
-  std::unique_ptr<asio::posix::stream_descriptor> connectorReady_;
+  std::unique_ptr<DescriptorWait> connectorReady_;
   std::unique_ptr<Connection> connection_;
-  std::unique_ptr<asio::posix::stream_descriptor> descriptor_;
+  std::unique_ptr<DescriptorWait> descriptor_;
   std::unique_ptr<WindowMirror> mirror_;
   DesktopAtoms atoms_{};
   bool haveResource_ = false;
