@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace tovrin::testing {
 namespace {
@@ -100,6 +101,35 @@ TEST(ProcessLifetimes, AnswerAsProcWhileAProcessRunsAndNothingOnceItExited) {
   }
   EXPECT_EQ(lifetimes.held(), 0u);
   EXPECT_FALSE(lifetimes.startTime(0).has_value());
+}
+
+// What a backend keeps per process must not outlive the processes, even those never
+// asked about again, nor lose what belongs to one still running.
+TEST(ExitedProcessSweep, ErasesTheGoneAndThoseUnderAReusedPidOnceTheMapHasGrown) {
+  struct Known {
+    std::uint64_t startTime;
+  };
+  platform::ProcessLifetimes lifetimes;
+  platform::ExitedProcessSweep sweep(3);
+  std::unordered_map<pid_t, Known> known;
+  pid_t running = startChild("running"), exited = startChild("exited");
+  ASSERT_GT(running, 0);
+  ASSERT_GT(exited, 0);
+  const std::uint64_t runningStart = *platform::processStartTime(running);
+  known[running] = {runningStart};
+  known[exited] = {*platform::processStartTime(exited)};
+  ::kill(exited, SIGKILL);
+  ::waitpid(exited, nullptr, 0);
+
+  sweep.beforeAdding(known, lifetimes);
+  EXPECT_EQ(known.size(), 2u);  // too few to be worth a sweep
+  const pid_t self = ::getpid();
+  known[self] = {*platform::processStartTime(self) + 1};  // an earlier process under this pid
+  sweep.beforeAdding(known, lifetimes);
+  ASSERT_EQ(known.size(), 1u);
+  EXPECT_EQ(known.at(running).startTime, runningStart);
+  ::kill(running, SIGKILL);
+  ::waitpid(running, nullptr, 0);
 }
 
 }  // namespace

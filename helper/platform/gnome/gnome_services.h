@@ -86,6 +86,7 @@ class GnomeApplications final : public Applications {
     std::string appId;
   };
   std::unordered_map<pid_t, FirstAppId> appIds_;
+  ExitedProcessSweep sweep_;  // of appIds_
 };
 
 // Launches when a process first owns an ordinary window, activations when the focus

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,30 @@ class ProcessLifetimes {
 
   std::size_t capacity_;
   std::unordered_map<pid_t, Held> held_;
+};
+
+// Keeps a map of what is known per process (pid to a value with that process's
+// `startTime`) from filling up with processes that are gone, including those never asked
+// about again: once it holds `sweepAbove` entries, the entries whose process has exited,
+// or whose pid another process now has, are erased; the next sweep waits until the map
+// has doubled again.
+class ExitedProcessSweep {
+ public:
+  explicit ExitedProcessSweep(std::size_t firstSweepAbove = 64)
+      : first_(firstSweepAbove), above_(firstSweepAbove) {}
+
+  template <class Map>
+  void beforeAdding(Map& map, ProcessLifetimes& lifetimes) {
+    if (map.size() < above_) return;
+    std::erase_if(map, [&lifetimes](const auto& entry) {
+      return lifetimes.startTime(entry.first) != entry.second.startTime;
+    });
+    above_ = std::max(first_, 2 * map.size());
+  }
+
+ private:
+  std::size_t first_;
+  std::size_t above_;
 };
 
 }  // namespace tovrin::platform

@@ -12,7 +12,6 @@ namespace {
 constexpr std::size_t maxIdentifierBytes = 255;
 // Exited applications are swept out once this many are remembered, then at twice what
 // is left; beyond the cap no more are remembered (their identity is decided afresh).
-constexpr std::size_t firstSweepAbove = 64;  // the initial sweepAbove_
 constexpr std::size_t maxRememberedApplications = 4096;
 // Far more window owners than a desktop has; a stream of other pids empties it.
 constexpr std::size_t maxRememberedLaunches = 256;
@@ -114,12 +113,7 @@ RunningApplication X11Applications::decide(pid_t pid, const std::vector<std::str
 
 void X11Applications::remember(pid_t pid, std::uint64_t startTime,
                                const RunningApplication& identity) {
-  if (known_.size() >= sweepAbove_) {
-    std::erase_if(known_, [this](const auto& entry) {
-      return lifetimes_.startTime(entry.first) != entry.second.startTime;
-    });
-    sweepAbove_ = std::max(firstSweepAbove, 2 * known_.size());
-  }
+  sweep_.beforeAdding(known_, lifetimes_);
   if (known_.size() >= maxRememberedApplications) return;
   known_[pid] = Known{identity, startTime};
 }

@@ -66,7 +66,7 @@ class X11Applications final : public Applications {
   ProcessLifetimes lifetimes_;  // the pid-reuse check, without /proc while a process runs
   std::unordered_map<pid_t, Known> known_;
   std::unordered_map<pid_t, Launch> launches_;  // of processes not (yet) applications
-  std::size_t sweepAbove_ = 64;  // remembered applications that start a sweep of the exited
+  ExitedProcessSweep sweep_;                    // of known_
   std::function<void()> noFrontmost_;
 };
 
