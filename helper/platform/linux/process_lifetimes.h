@@ -44,7 +44,7 @@ class ProcessLifetimes {
 
 // Keeps a map of what is known per process (pid to a value with that process's
 // `startTime`) from filling up with processes that are gone, including those never asked
-// about again: once it holds `sweepAbove` entries, the entries whose process has exited,
+// about again: once it holds `firstSweepAbove` entries, the entries whose process has exited,
 // or whose pid another process now has, are erased; the next sweep waits until the map
 // has doubled again.
 class ExitedProcessSweep {

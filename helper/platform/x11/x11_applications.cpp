@@ -10,8 +10,8 @@ namespace tovrin::platform::x11 {
 namespace {
 
 constexpr std::size_t maxIdentifierBytes = 255;
-// Exited applications are swept out once this many are remembered, then at twice what
-// is left; beyond the cap no more are remembered (their identity is decided afresh).
+// Exited applications are swept out as the map grows (sweep_); beyond this cap no more
+// are remembered (their identity is decided afresh).
 constexpr std::size_t maxRememberedApplications = 4096;
 // Far more window owners than a desktop has; a stream of other pids empties it.
 constexpr std::size_t maxRememberedLaunches = 256;
