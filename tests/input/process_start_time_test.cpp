@@ -57,7 +57,6 @@ TEST(ProcessStartTime, IsTheStartOfTheProcessWhateverItsNameHolds) {
     ASSERT_TRUE(start.has_value());
     EXPECT_NEAR(static_cast<double>(*start), before, 100.0);  // within a second
     EXPECT_EQ(platform::processStartTime(child), start);
-    EXPECT_TRUE(platform::processRunning(child));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }
@@ -72,7 +71,6 @@ TEST(ProcessStartTime, IsNoneForAnExitedProcessReapedOrNotAndForNoProcess) {
   // Waits for the exit but leaves the child unreaped: a zombie has exited.
   ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
   EXPECT_FALSE(platform::processStartTime(child).has_value());
-  EXPECT_FALSE(platform::processRunning(child));
   ::waitpid(child, nullptr, 0);
   EXPECT_FALSE(platform::processStartTime(child).has_value());
   for (pid_t none : {0, -1, -100}) EXPECT_FALSE(platform::processStartTime(none).has_value());

@@ -63,10 +63,6 @@ std::optional<std::uint64_t> processStartTime(pid_t pid) {
   return start;
 }
 
-bool processRunning(pid_t pid) {
-  return processStartTime(pid).has_value();
-}
-
 std::optional<std::string> processEnvironment(pid_t pid) {
   if (pid <= 0) return std::nullopt;
   return readProcFile(procPath(pid, "environ"), maxEnvironmentBytes);

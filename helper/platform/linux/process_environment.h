@@ -1,5 +1,5 @@
 #pragma once
-// What /proc tells about a process: whether it runs, its environment, its program.
+// What /proc tells about a process: when it started, its environment, its program.
 
 #include <sys/types.h>
 
@@ -10,8 +10,6 @@
 
 namespace tovrin::platform {
 
-// True while the process exists and has not exited (a zombie has exited).
-bool processRunning(pid_t pid);
 // While it runs, when the process started (clock ticks after boot): a pid used again by
 // a later process has another start time.
 std::optional<std::uint64_t> processStartTime(pid_t pid);
