@@ -94,6 +94,21 @@ std::string xwaylandDisplayOf(pid_t parent) {
   return {};
 }
 
+bool everyThreadStopped(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+  if (error) return false;
+  for (const auto& task : tasks) {
+    std::string stat;
+    std::getline(std::ifstream(task.path() / "stat"), stat);
+    std::size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'T') {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 KwinDesktop::KwinDesktop() {
@@ -183,7 +198,11 @@ void KwinDesktop::stop() {
 }
 
 void KwinDesktop::pause(bool stopped) {
-  if (kwin_ > 0) ::kill(kwin_, stopped ? SIGSTOP : SIGCONT);
+  if (kwin_ <= 0) return;
+  ::kill(kwin_, stopped ? SIGSTOP : SIGCONT);
+  // A stop is delivered, not done, when kill returns: until the thread it woke runs, the
+  // others (QtDBus's among them) go on answering. Wait until each has stopped.
+  if (stopped) waitUntil([this] { return everyThreadStopped(kwin_); }, 10.0);
 }
 
 void KwinDesktop::kill() {
