@@ -3,12 +3,14 @@
 // watch. Each test runs the main loop on a thread of its own and waits on results.
 
 #include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/linux/pidfd_exit_watch.h"
 #include "helper/protocol/await_queued_work.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <asio/post.hpp>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -199,6 +201,29 @@ TEST_F(AsioDispatchTest, TimerFiringsAndDelayedCallsAreTimerWorkAndNothingElseIs
 }
 
 // Leeway lets a firing come late, never early.
+TEST_F(AsioDispatchTest, ABarrierServesTheWorkThatTookItAndNoWorkThatStartsLater) {
+  BarrierTurn turn(dispatch->mainContext());
+  bool inTheSameWork = false;
+  std::promise<bool> queuedMeanwhile, postedAfter;
+  onMain([&] {
+    turn.take();
+    inTheSameWork = turn.taken();
+    // A command line the host sent after reading an answer, queued while this work
+    // still runs; then work this one leaves for later.
+    std::thread([&] {
+      dispatch->main().async([&] { queuedMeanwhile.set_value(turn.taken()); });
+    }).join();
+    asio::post(dispatch->mainContext(), [&] { postedAfter.set_value(turn.taken()); });
+  });
+  EXPECT_TRUE(inTheSameWork);
+  EXPECT_FALSE(queuedMeanwhile.get_future().get());
+  EXPECT_FALSE(postedAfter.get_future().get());
+  bool synchronousWork = true;
+  onMain([&] { turn.take(); });
+  onMain([&] { synchronousWork = turn.taken(); });
+  EXPECT_FALSE(synchronousWork);
+}
+
 TEST_F(AsioDispatchTest, ARepeatingTimerWithLeewayNeverFiresEarly) {
   std::mutex mutex;
   std::vector<double> firings;

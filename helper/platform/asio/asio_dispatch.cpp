@@ -29,6 +29,9 @@ Clock::duration seconds(double value) {
 // Set while a thread runs a timer's firing or a delayed call.
 thread_local bool inTimerWork = false;
 
+// Counts the main queue's work as it starts.
+thread_local std::uint64_t mainQueueWork = 0;
+
 class TimerWork {
  public:
   TimerWork() : outer_(inTimerWork) { inTimerWork = true; }
@@ -217,11 +220,20 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
       : ExecutorQueue(context.get_executor()), context_(context) {}
 
   void async(Task task) override {
-    ExecutorQueue::async(std::move(task));
+    ExecutorQueue::async(counted(std::move(task)));
     if (!context_.get_executor().running_in_this_thread()) {
       posterProcessor.store(::sched_getcpu(), std::memory_order_relaxed);
       foreignPosts.fetch_add(1, std::memory_order_release);
     }
+  }
+
+  void sync(Task task) override { ExecutorQueue::sync(counted(std::move(task))); }
+
+  static Task counted(Task task) {
+    return [task = std::move(task)] {
+      ++mainQueueWork;
+      task();
+    };
   }
 
   asio::io_context& context_;
@@ -248,6 +260,10 @@ Queue& AsioDispatch::main() {
 
 bool AsioDispatch::runningTimerWork() {
   return inTimerWork;
+}
+
+std::uint64_t AsioDispatch::mainQueueWorkStarted() {
+  return mainQueueWork;
 }
 
 asio::io_context& AsioDispatch::mainContext() {

@@ -7,6 +7,7 @@
 
 #include <asio/io_context.hpp>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace tovrin::platform {
@@ -29,6 +30,11 @@ class AsioDispatch final : public Dispatch {
   // host command waits on, which may take the state a backend already holds instead of
   // paying for a barrier that orders it after the command.
   static bool runningTimerWork();
+
+  // How many pieces of work from the main queue (not the loop's own timers, waits and
+  // posts) have started on the calling thread: one more means the work running now
+  // came through the queue after whatever read the count before.
+  static std::uint64_t mainQueueWorkStarted();
 
   // How long the main loop stays awake after running work posted from another thread.
   static constexpr std::chrono::microseconds mainSpinAfterForeignWork{50};

@@ -315,7 +315,7 @@ bool ShellClient::synchronise() {
   if (!subscribed_) return false;
   // One Ping serves a whole piece of main-loop work: the snapshot, its fullscreen check
   // and the Dock rectangle all read the same mirror.
-  if (syncedThisTurn_) return true;
+  if (turn_.taken()) return true;
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
   // signals read so far leave it, without a call of its own. The descriptor's wait reads
   // the socket as data comes; only messages a blocking call read past while it waited
@@ -339,10 +339,7 @@ bool ShellClient::synchronise() {
   }
   afterPump();
   if (subscribed_) {
-    syncedThisTurn_ = true;
-    asio::post(mainLoop_, [this, alive = alive_] {
-      if (*alive) syncedThisTurn_ = false;
-    });
+    turn_.take();
   }
   return subscribed_;
 }

@@ -19,6 +19,7 @@
 //
 // Everything runs on the main thread, except where a member says otherwise.
 
+#include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/gnome/display_config.h"
 #include "helper/platform/gnome/shell_state.h"
@@ -118,7 +119,7 @@ class ShellClient {
   std::vector<sd_bus_slot*> slots_;
   std::unique_ptr<DescriptorWait> descriptor_;
   bool pumping_ = false;
-  bool syncedThisTurn_ = false;
+  BarrierTurn turn_{mainLoop_};  // the barrier this piece of work took
 
   bool subscribed_ = false;
   std::atomic<bool> available_{false};

@@ -279,9 +279,9 @@ void Compositor::refresh() {
 
 bool Compositor::synchronise() {
   if (!connection_) return false;
-  // One barrier serves every query of one piece of main-loop work, and anything queued
-  // before that work; work queued later runs after the reset and asks again.
-  if (syncedThisTurn_) return true;
+  // One barrier serves every query of one piece of main-loop work (the turn says which
+  // work that is).
+  if (turn_.taken()) return true;
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
   // events read so far leave it, without a round trip of its own. Nor does it read the
   // socket: the descriptor's wait reads events as they come (and sees a compositor that
@@ -295,10 +295,7 @@ bool Compositor::synchronise() {
     }
     return connection_ != nullptr;
   }
-  syncedThisTurn_ = true;
-  asio::post(mainLoop_, [this, alive = alive_] {
-    if (*alive) syncedThisTurn_ = false;
-  });
+  turn_.take();
   if (!stale_) {
     // A stale mirror needs the tree anyway, and its reply is the barrier.
     if (!connection_->request(ipc::getVersion, {}, replyTimeout)) {

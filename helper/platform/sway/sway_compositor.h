@@ -15,6 +15,7 @@
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
+#include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/sway/ipc_connection.h"
@@ -97,7 +98,7 @@ class Compositor {
   bool stale_ = false;
   std::uint64_t changeCount_ = 0;
   bool initialPending_ = false;
-  bool syncedThisTurn_ = false;
+  BarrierTurn turn_{mainLoop_};  // the barrier this piece of work took
 
   std::vector<std::function<void()>> displayCallbacks_;
   std::vector<std::function<void(const SwayTree&, bool)>> updateCallbacks_;

@@ -183,10 +183,9 @@ void Desktop::onReadable() {
 
 bool Desktop::synchronise() {
   if (!connection_) return false;
-  // One round trip serves every query of one piece of main-loop work, and anything
-  // queued before that work: it was sent before the round trip, so whatever changed
-  // before it was sent is in. Work queued later runs after the reset, and asks again.
-  if (syncedThisTurn_) return true;
+  // One round trip serves every query of one piece of main-loop work (the turn says
+  // which work that is).
+  if (turn_.taken()) return true;
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
   // events read so far have left it (the descriptor's wait reads the rest as it comes).
   // Without a window manager the focus is known only from the round trip's reply.
@@ -195,10 +194,7 @@ bool Desktop::synchronise() {
     if (connection_ && monitorCheck_.dueForTick(resyncInterval())) onTimer();
     return connection_ != nullptr;
   }
-  syncedThisTurn_ = true;
-  asio::post(mainLoop_, [this, alive = alive_] {
-    if (*alive) syncedThisTurn_ = false;
-  });
+  turn_.take();
   xcb_connection_t* c = connection_->get();
   // Every event the server sent before this reply is queued once the reply is in.
   auto focus = take(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);

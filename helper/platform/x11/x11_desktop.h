@@ -11,6 +11,7 @@
 //
 // Everything here runs on the main thread.
 
+#include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/x11/x11_atoms.h"
@@ -137,8 +138,8 @@ class Desktop {
   std::size_t unresolvedClients_ = 0;
   std::vector<xcb_window_t> clientOrder_;  // _NET_CLIENT_LIST as listed: mapping order
   bool initialUpdate_ = true;
-  bool syncedThisTurn_ = false;
-  bool changed_ = false;  // something an update observer may care about
+  BarrierTurn turn_{mainLoop_};  // the barrier this piece of work took
+  bool changed_ = false;         // something an update observer may care about
 
   std::vector<Monitor> monitors_;
   bool monitorsDirty_ = true;
