@@ -43,9 +43,12 @@ json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& 
   json snapshot;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
+    // A KWin busy past the helper's bound gets the failure answer; ask again.
+    const int asked = ++id;
+    helper.process().write(R"({"type":"snapshot","id":)" + std::to_string(asked) + "}\n");
     snapshot =
-        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id) + "}", "snapshot");
-    if (done(snapshot)) break;
+        helper.waitFor([asked](const json& line) { return field(line, "id") == asked; }, 10.0);
+    if (field(snapshot, "type") == "snapshot" && done(snapshot)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } while (std::chrono::steady_clock::now() < deadline);
   return snapshot;
