@@ -219,21 +219,23 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
   explicit MainQueue(asio::io_context& context)
       : ExecutorQueue(context.get_executor()), context_(context) {}
 
+  // Each piece of work is counted as it starts (see mainQueueWorkStarted).
   void async(Task task) override {
-    ExecutorQueue::async(counted(std::move(task)));
+    asio::post(context_, [task = std::move(task)] {
+      ++mainQueueWork;
+      task();
+    });
     if (!context_.get_executor().running_in_this_thread()) {
       posterProcessor.store(::sched_getcpu(), std::memory_order_relaxed);
       foreignPosts.fetch_add(1, std::memory_order_release);
     }
   }
 
-  void sync(Task task) override { ExecutorQueue::sync(counted(std::move(task))); }
-
-  static Task counted(Task task) {
-    return [task = std::move(task)] {
+  void sync(Task task) override {
+    ExecutorQueue::sync([&task] {
       ++mainQueueWork;
       task();
-    };
+    });
   }
 
   asio::io_context& context_;
