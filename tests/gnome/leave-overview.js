@@ -24,18 +24,31 @@ const waitFor = (wanted, seconds) => {
   return overviewActive() === wanted;
 };
 
-if (waitFor(true, 5)) {
-  const [path] = call('/org/gnome/Mutter/RemoteDesktop', 'org.gnome.Mutter.RemoteDesktop',
-    'CreateSession', null, '(o)').deepUnpack();
-  const session = 'org.gnome.Mutter.RemoteDesktop.Session';
-  call(path, session, 'Start', null, null);
-  for (let attempt = 0; attempt < 5 && overviewActive(); attempt++) {
-    call(path, session, 'NotifyKeyboardKeysym', new GLib.Variant('(ub)', [0xff1b, true]), null);
-    call(path, session, 'NotifyKeyboardKeysym', new GLib.Variant('(ub)', [0xff1b, false]), null);
-    waitFor(false, 2);
+// The overview comes once start-up is complete, which a loaded machine can take a
+// while to reach, and Escape typed before then goes unheard: keep typing it until the
+// overview has come and gone.
+const session = 'org.gnome.Mutter.RemoteDesktop.Session';
+let path = null;
+let seen = false;
+const until = GLib.get_monotonic_time() + 30e6;
+while (GLib.get_monotonic_time() < until) {
+  if (!overviewActive()) {
+    if (seen) break;
+    GLib.usleep(50000);
+    continue;
   }
-  call(path, session, 'Stop', null, null);
+  seen = true;
+  if (path === null) {
+    [path] = call('/org/gnome/Mutter/RemoteDesktop', 'org.gnome.Mutter.RemoteDesktop',
+      'CreateSession', null, '(o)').deepUnpack();
+    call(path, session, 'Start', null, null);
+  }
+  call(path, session, 'NotifyKeyboardKeysym', new GLib.Variant('(ub)', [0xff1b, true]), null);
+  call(path, session, 'NotifyKeyboardKeysym', new GLib.Variant('(ub)', [0xff1b, false]), null);
+  waitFor(false, 3);
 }
+if (path !== null)
+  call(path, session, 'Stop', null, null);
 if (overviewActive()) {
   printerr('leave-overview: the overview is still shown');
   imports.system.exit(1);
