@@ -338,9 +338,7 @@ bool ShellClient::synchronise() {
     pump();
   }
   afterPump();
-  if (subscribed_) {
-    turn_.take();
-  }
+  if (subscribed_) turn_.take();
   return subscribed_;
 }
 
