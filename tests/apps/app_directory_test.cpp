@@ -118,7 +118,10 @@ TEST_P(AppDirectoryPrune, PrunesOnlyAboveTheLimitAndKeepsTheOwners) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, AppDirectoryPrune,
                          ::testing::Values(PruneCase{0, 64, 65}, PruneCase{31, 64, 65},
-                                           PruneCase{32, 64, 65}, PruneCase{40, 80, 81}));
+                                           PruneCase{32, 64, 65}, PruneCase{40, 80, 81}),
+                         [](const auto& tested) {
+                           return "Windows" + std::to_string(tested.param.windows);
+                         });
 
 TEST(AppDirectory, PruningKeepsOwnersThatWereCachedEvenAboveTheLimit) {
   FakeApplications platform;

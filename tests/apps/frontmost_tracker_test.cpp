@@ -30,7 +30,12 @@ TEST_P(FrontmostPid, StoresOnlyPositivePidsButAlwaysTheNames) {
 
 INSTANTIATE_TEST_SUITE_P(Pids, FrontmostPid,
                          ::testing::Values(PidCase{42, 42}, PidCase{1, 1}, PidCase{0, std::nullopt},
-                                           PidCase{-1, std::nullopt}));
+                                           PidCase{-1, std::nullopt}),
+                         [](const auto& tested) {
+                           const pid_t pid = tested.param.processIdentifier;
+                           return (pid < 0 ? "Minus" : "Pid") +
+                                  std::to_string(pid < 0 ? -pid : pid);
+                         });
 
 TEST(FrontmostTracker, UpdateWithoutApplicationClearsEverything) {
   FakeApplications platform;

@@ -2,6 +2,7 @@
 #include "helper/windows/displays_line.h"
 
 #include "tests/fakes/fake_display_source.h"
+#include "tests/support/case_names.h"
 #include "tests/support/helper_process.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ActiveDisplaysFailure,
     ::testing::Values(FailureCase{"no display", [](auto& s) { s.active.clear(); }},
                       FailureCase{"count fails", [](auto& s) { s.countError = 1001; }},
-                      FailureCase{"list fails", [](auto& s) { s.listError = 1001; }}));
+                      FailureCase{"list fails", [](auto& s) { s.listError = 1001; }}),
+    NamedByWhat{});
 
 TEST(ActiveDisplays, TakesNoMoreIdsThanWrittenOrRoomFor) {
   FakeDisplaySource source;
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "later screen wins", {{7, 32, {1512, 982}}, {7, 38, {1512, 982}}}, 38},
                       InsetCase{"later screen without inset is skipped",
                                 {{7, 32, {1512, 982}}, {7, 0, {1512, 982}}},
-                                32}));
+                                32}),
+    NamedByWhat{});
 
 TEST(CameraHousingInsets, MapsEveryScreenWithATopInset) {
   FakeDisplaySource source;

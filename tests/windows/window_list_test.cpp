@@ -1,6 +1,7 @@
 #include "helper/windows/window_list.h"
 
 #include "tests/fakes/fake_window_source.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"bounds of another kind",
                       withMiddle([](auto& r) { r.bounds = InfoOther{}; })},
         MalformedCase{"bounds not convertible",
-                      withMiddle([](auto& r) { r.bounds = InfoBounds{std::nullopt}; })}));
+                      withMiddle([](auto& r) { r.bounds = InfoBounds{std::nullopt}; })}),
+    NamedByWhat{});
 
 struct DefaultCase {
   const char* what;
@@ -128,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"alpha of another kind", [](auto& r) { r.alpha = InfoOther{}; },
                     with(base, 3, false, 1.0)},
         DefaultCase{"alpha as an integer", [](auto& r) { r.alpha = std::int64_t{0}; },
-                    with(base, 3, false, 0.0)}));
+                    with(base, 3, false, 0.0)}),
+    NamedByWhat{});
 
 TEST(WindowList, NumbersOfEveryKindBecomeIntegersWithoutOverflow) {
   WindowInfoRecord r = windowRecord(first);
