@@ -267,6 +267,30 @@ TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
   std::filesystem::remove_all(home);
 }
 
+// Only processes with views (or launched from a desktop entry) are applications; the
+// init process and a client that has mapped nothing have no names.
+TEST(SwayHelper, ProcessesWithoutViewsAreNotApplications) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 16"));
+  HelperLines helper(onSway(sway));
+  auto client = sway.waylandClient();
+  auto appInfo = [&](int id, pid_t pid) {
+    return helper.request(R"({"type":"appInfo","id":)" + std::to_string(id) + R"(,"pid":)" +
+                              std::to_string(pid) + "}",
+                          "appInfo");
+  };
+  for (pid_t pid : {pid_t{1}, client->pid(), helper.process().pid()}) {
+    json info = appInfo(1, pid);
+    EXPECT_EQ(info["pid"], pid);
+    EXPECT_TRUE(info["appName"].is_null()) << info.dump();
+    EXPECT_TRUE(info["bundleId"].is_null()) << info.dump();
+  }
+  ASSERT_EQ(client->command("map v 300 200 org.tovrin.Viewed"), "ok");
+  snapshotUntil(helper, [&](const json& s) { return !windowsOf(s, client->pid()).empty(); });
+  EXPECT_EQ(appInfo(2, client->pid())["appName"], "org.tovrin.Viewed");
+}
+
 long cpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), {});
