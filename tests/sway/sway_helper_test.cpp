@@ -199,6 +199,25 @@ TEST(SwayHelper, FullscreenOnOneOfTwoOutputsAndBack) {
   EXPECT_EQ(off["displayIds"], json::array());
 }
 
+// Alone on an output without a bar a tiled view fills it, title bar and all; the
+// compositor placed it there, so it is no fullscreen window.
+TEST(SwayHelper, ALoneTiledViewIsNotFullscreen) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 17"));
+  HelperLines helper(onSway(sway));
+  auto client = sway.waylandClient();
+  ASSERT_EQ(client->command("map t 400 300 org.tovrin.Tiled"), "ok");
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    std::vector<json> views = windowsOf(s, client->pid());
+    return views.size() == 1 && views[0]["w"] == 1280 && views[0]["h"] == 720;
+  });
+  ASSERT_EQ(windowsOf(snapshot, client->pid()).size(), 1u) << snapshot.dump();
+  json state = helper.request(R"({"type":"fullscreenState","id":2})", "frontmostFullscreen");
+  EXPECT_EQ(state["value"], false) << state.dump();
+  EXPECT_EQ(state["displayIds"], json::array());
+}
+
 TEST(SwayHelper, ActivationAndWorkspaceSwitch) {
   SwaySession& sway = sharedSway();
   ASSERT_TRUE(sway.command("focus output HEADLESS-1"));

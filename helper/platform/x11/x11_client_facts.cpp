@@ -65,11 +65,13 @@ void readFacts(xcb_connection_t* c, const DesktopAtoms& atoms, const FactsQuesti
   auto opacity = cardinalProperty(c, questions.opacity);
   facts.alpha = opacity ? static_cast<double>(*opacity) / 4294967295.0 : 1.0;
   facts.kind = kindOf(atoms, atomListProperty(c, questions.type));
-  facts.above = facts.fullscreen = facts.hidden = false;
+  facts.above = facts.fullscreen = facts.hidden = facts.maximized = false;
   for (xcb_atom_t state : atomListProperty(c, questions.state)) {
     facts.above = facts.above || state == atoms.stateAbove;
     facts.fullscreen = facts.fullscreen || state == atoms.stateFullscreen;
     facts.hidden = facts.hidden || state == atoms.stateHidden;
+    facts.maximized =
+        facts.maximized || state == atoms.stateMaximizedVert || state == atoms.stateMaximizedHorz;
   }
   facts.desktop = cardinalProperty(c, questions.desktop);
   auto claimedPid = cardinalProperty(c, questions.pid);
