@@ -25,6 +25,7 @@ void readWindowRecords(const KwinState& state, WindowInfoSink& sink) {
     record.layer = layerOf(window);
     record.isOnscreen = std::int64_t{1};
     record.alpha = 1.0;
+    record.placedByDesktop = window.maximized && !window.fullscreen;
     sink.take(record);
   }
 }
