@@ -57,7 +57,8 @@ FactsQuestions askFacts(xcb_connection_t* c, const DesktopAtoms& atoms, xcb_wind
           xcb_get_property(c, 0, client, atoms.wmStateProperty, XCB_ATOM_ATOM, 0, 64),
           xcb_get_property(c, 0, client, atoms.wmDesktop, XCB_ATOM_CARDINAL, 0, 1),
           xcb_get_property(c, 0, client, atoms.wmPid, XCB_ATOM_CARDINAL, 0, 1),
-          xcb_get_property(c, 0, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256)};
+          xcb_get_property(c, 0, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0,
+                           maxTextPropertyBytes / 4)};
 }
 
 void readFacts(xcb_connection_t* c, const DesktopAtoms& atoms, const FactsQuestions& questions,
