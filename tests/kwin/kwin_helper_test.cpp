@@ -186,9 +186,10 @@ TEST(KwinHelper, AMaximisedWindowIsNotFullscreen) {
   ASSERT_EQ(client->command("map m 400 300 org.tovrin.Maximised"), "ok");
   ASSERT_TRUE(activate(kwin, client->pid()));
   ASSERT_TRUE(forWindowsOf(kwin, client->pid(), "w.setMaximize(true, true);"));
-  // The client takes KWin's configure, and draws at the size it asks for, as it reads it.
-  ASSERT_EQ(client->command("sync"), "ok");
   json snapshot = snapshotUntil(helper, [&](const json& s) {
+    // The client reads KWin's configure, whenever it comes, only while it runs a command;
+    // it then draws at the size asked for.
+    client->command("sync");
     std::vector<json> windows = windowsOf(s, client->pid());
     return windows.size() == 1 && windows[0]["w"] == left["w"] && windows[0]["h"] == left["h"];
   });
