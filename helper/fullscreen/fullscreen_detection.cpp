@@ -45,7 +45,7 @@ void fullscreenDisplayIds(std::int32_t pid, std::span<const WindowEntry> windows
     const double inset = display.topInset;
     const Rect belowStrip{bounds.x, bounds.y + inset, bounds.width, bounds.height - inset};
     const bool covered = std::any_of(windows.begin(), windows.end(), [&](const WindowEntry& w) {
-      if (w.pid != pid || w.layer != 0 || !w.onScreen) return false;
+      if (w.pid != pid || w.layer != 0 || !w.onScreen || w.placedByDesktop) return false;
       return rectsMatch(w.frame, bounds, tolerance) ||
              (inset > 0 && rectsMatch(w.frame, belowStrip, tolerance));
     });

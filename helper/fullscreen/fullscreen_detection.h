@@ -24,7 +24,9 @@ namespace tovrin {
 bool rectsMatch(const Rect& a, const Rect& b, double tolerance);
 
 // Ids of the displays that one of `pid`'s on-screen layer-0 windows covers, in display
-// order. `into` is cleared first; reusing it spares an allocation per check.
+// order. A window the desktop maximised or tiled covers nothing: without a menu bar or
+// panel it fills its display and is still no fullscreen window. `into` is cleared first; reusing it
+// spares an allocation per check.
 void fullscreenDisplayIds(std::int32_t pid, std::span<const WindowEntry> windows,
                           std::span<const DisplayEntry> displays, double tolerance,
                           std::vector<std::uint32_t>& into);

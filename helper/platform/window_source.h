@@ -31,6 +31,8 @@ struct WindowInfoRecord {
   InfoValue layer = InfoMissing{};
   InfoValue isOnscreen = InfoMissing{};
   InfoValue alpha = InfoMissing{};
+  // Maximised or tiled by the desktop, and not in its fullscreen state.
+  bool placedByDesktop = false;
 };
 
 // The owner value of a record: missing unless `pid` names a process.

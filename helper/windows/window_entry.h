@@ -14,6 +14,11 @@ struct WindowEntry {
   Rect frame;              // exactly as reported, in global coordinates
   bool onScreen = true;
   double alpha = 1.0;  // 0 transparent to 1 opaque
+  // The desktop maximised or tiled it: it fills a display because the desktop put it
+  // there (nothing else is on it, no panel takes a strip), not because it went
+  // fullscreen, so it never counts as covering a display. Never set for a window in the
+  // desktop's fullscreen state.
+  bool placedByDesktop = false;
   bool operator==(const WindowEntry&) const = default;
 };
 

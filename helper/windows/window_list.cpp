@@ -55,6 +55,7 @@ std::optional<WindowEntry> entryOf(const platform::WindowInfoRecord& record) {
   entry.layer = integerOf(record.layer).value_or(0);
   entry.onScreen = truthOf(record.isOnscreen).value_or(true);
   entry.alpha = floatOf(record.alpha).value_or(1.0);
+  entry.placedByDesktop = record.placedByDesktop;
   return entry;
 }
 

@@ -3,9 +3,9 @@
 // command needs it) has taken the change, and answers one line: "ok ..." or "error ...".
 //
 //   map NAME X Y W H [type=normal|dock|desktop|notification] [above] [fullscreen]
-//       [opacity=F] [class=CLASS] [pid=N] [strut=TOP]     -> ok WINDOW_ID
+//       [opacity=F] [class=CLASS] [pid=N] [strut=TOP] [undecorated] -> ok WINDOW_ID
 //   frame NAME                                            -> ok X Y W H (root coordinates)
-//   fullscreen NAME on|off    activate NAME    minimize NAME
+//   fullscreen NAME on|off    maximize NAME on|off    activate NAME    minimize NAME
 //   move NAME X Y W H                                     -> ok X Y W H of the new frame
 //   desktop N (switch)        todesktop NAME N            destroy NAME
 //   pid                                                   -> ok PID
@@ -136,6 +136,7 @@ std::string mapWindow(std::istringstream& words) {
   double opacity = -1;
   long pid = ::getpid();
   int strutTop = -1;
+  bool undecorated = false;
   for (std::string option; words >> option;) {
     auto value = option.substr(option.find('=') + 1);
     if (option.rfind("type=", 0) == 0)
@@ -152,6 +153,8 @@ std::string mapWindow(std::istringstream& words) {
       pid = std::stol(value);
     else if (option.rfind("strut=", 0) == 0)
       strutTop = std::stoi(value);
+    else if (option == "undecorated")
+      undecorated = true;
     else
       return "error unknown option " + option;
   }
@@ -186,6 +189,13 @@ std::string mapWindow(std::istringstream& words) {
              return upper;
            }()});
   if (!states.empty()) setAtoms(window, "_NET_WM_STATE", states);
+  if (undecorated) {
+    // Motif hints: the decorations field is valid, and it asks for none (as games do).
+    xcb_atom_t hintsAtom = atom("_MOTIF_WM_HINTS");
+    uint32_t motif[5] = {2, 0, 0, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, hintsAtom, hintsAtom, 32, 5,
+                        motif);
+  }
   if (opacity >= 0)
     setCardinals(window, "_NET_WM_WINDOW_OPACITY", {static_cast<uint32_t>(opacity * 0xffffffffu)});
   if (strutTop >= 0) {
@@ -238,6 +248,20 @@ std::string handle(const std::string& line) {
       bool has = false;
       for (uint32_t a : cardinals(window, "_NET_WM_STATE")) has = has || a == fullscreen;
       return has == on;
+    });
+    return done ? "ok" : "error state did not change";
+  }
+  if (verb == "maximize") {
+    std::string how;
+    words >> how;
+    bool on = how == "on";
+    xcb_atom_t vertical = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    xcb_atom_t horizontal = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    clientMessage(window, "_NET_WM_STATE", {on ? 1u : 0u, vertical, horizontal, 1});
+    bool done = waitFor([&] {
+      int has = 0;
+      for (uint32_t a : cardinals(window, "_NET_WM_STATE")) has += a == vertical || a == horizontal;
+      return has == (on ? 2 : 0);
     });
     return done ? "ok" : "error state did not change";
   }

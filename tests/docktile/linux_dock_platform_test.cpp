@@ -3,10 +3,10 @@
 
 #include "docktile/platform/linux/dbus_notification_center.h"
 #include "docktile/platform/linux/directory_workspace_icons.h"
-#include "docktile/platform/linux/key_file_reader.h"
 #include "docktile/platform/linux/xdg_defaults_reader.h"
 #include "helper/platform/linux/dbus_notifications.h"
 #include "helper/platform/linux/xdg_defaults.h"
+#include "shared/desktop_key_file.h"
 #include "tests/icon/support/scratch_home.h"
 #include "tests/icon/support/session_bus.h"
 #include "tests/icon/support/test_bundle.h"

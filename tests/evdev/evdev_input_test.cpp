@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,39 @@ TEST_F(DeviceFolder, CountsButtonsAndWholeWheelSteps) {
   EXPECT_EQ(input.counterForEventType(eventType::scrollWheel), 4u + 2u)
       << "1 + 2 + 1 whole steps, and 240 high-resolution units with their legacy steps ignored";
   EXPECT_EQ(input.counterForEventType(eventType::keyDown), 0u);
+}
+
+// A pipe has no key state to ask, so the test holds the keys the device would report.
+TEST_F(DeviceFolder, AfterALostBufferTheFrameIsPassedOverAndHeldKeysAreReadAgain) {
+  plug("event0");
+  std::optional<std::uint64_t> held = 0;
+  int asked = 0;
+  EvdevInput input(folder_, [&](int) {
+    ++asked;
+    return held;
+  });
+  ASSERT_EQ(input.deviceCount(), 1u);
+  send("event0", {key(KEY_LEFTSHIFT, 1), syn, key(KEY_A, 1), syn});
+  nextSample();
+  ASSERT_EQ(input.flagsState() & mask::shift, mask::shift);
+  ASSERT_EQ(input.counterForEventType(eventType::keyDown), 1u);
+
+  // Shift went up and Control down while the buffer was full; the frame's rest is torn.
+  held = mask::control;
+  const int askedBefore = asked;
+  send("event0", {{EV_SYN, SYN_DROPPED, 0}, key(KEY_B, 1), rel(REL_WHEEL, 3), syn});
+  nextSample();
+  EXPECT_EQ(input.flagsState() & (mask::shift | mask::control), mask::control);
+  EXPECT_EQ(asked, askedBefore + 1);
+  EXPECT_EQ(input.counterForEventType(eventType::keyDown), 1u);
+  EXPECT_EQ(input.counterForEventType(eventType::scrollWheel), 0u);
+
+  // Read as before once the frame is over; a device that cannot tell holds nothing.
+  held.reset();
+  send("event0", {key(KEY_C, 1), syn, {EV_SYN, SYN_DROPPED, 0}, syn});
+  nextSample();
+  EXPECT_EQ(input.counterForEventType(eventType::keyDown), 2u);
+  EXPECT_EQ(input.flagsState() & mask::control, 0u);
 }
 
 TEST_F(DeviceFolder, PicksUpPluggedDevicesAndKeepsCountsOfRemovedOnes) {

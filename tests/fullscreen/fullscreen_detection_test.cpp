@@ -58,6 +58,17 @@ TEST(FullscreenDisplayIds, OnlyOnScreenLayerZeroWindowsOfTheProcessCount) {
   EXPECT_EQ(fullscreenDisplayIds(42, {{window(42, bounds)}}, {}, 1.0), Ids{});
 }
 
+TEST(FullscreenDisplayIds, AWindowTheDesktopMaximisedOrTiledCoversNothing) {
+  const Rect bounds{0, 0, 1920, 1080};
+  const std::vector<DisplayEntry> displays{{.id = 3, .bounds = bounds}};
+  WindowEntry maximised = window(42, bounds);
+  maximised.placedByDesktop = true;
+  EXPECT_EQ(fullscreenDisplayIds(42, {{maximised}}, displays, 1.0), Ids{});
+  // A borderless window that sizes itself to the display (a game) still covers it, also
+  // behind a maximised window of its own.
+  EXPECT_EQ(fullscreenDisplayIds(42, {{maximised, window(42, bounds)}}, displays, 1.0), Ids{3});
+}
+
 TEST(FullscreenDisplayIds, ResultIsInDisplayOrderWithEachIdOnce) {
   const Rect left{-1440, 0, 1440, 900};
   const Rect right{0, 0, 1920, 1080};

@@ -2,9 +2,9 @@
 // decoding and the session-bus signal, each in a scratch home.
 
 #include "helper/platform/linux/dbus_notifications.h"
-#include "helper/platform/linux/desktop_key_file.h"
 #include "helper/platform/linux/directory_icon_service.h"
 #include "helper/platform/linux/xdg_defaults.h"
+#include "shared/desktop_key_file.h"
 #include "tests/icon/support/scratch_home.h"
 #include "tests/icon/support/session_bus.h"
 #include "tests/icon/support/signal_listener.h"

@@ -174,6 +174,35 @@ TEST(KwinHelper, FullscreenOnOneOfTwoOutputsAndBack) {
   EXPECT_EQ(off["displayIds"], json::array());
 }
 
+// Without a panel a maximised window fills its output; KWin placed it, so it is no
+// fullscreen window.
+TEST(KwinHelper, AMaximisedWindowIsNotFullscreen) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u);
+  json left = displays["displays"][0];
+  auto client = kwin.waylandClient();
+  ASSERT_EQ(client->command("map m 400 300 org.tovrin.Maximised"), "ok");
+  ASSERT_TRUE(activate(kwin, client->pid()));
+  ASSERT_TRUE(forWindowsOf(kwin, client->pid(), "w.setMaximize(true, true);"));
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    // The client reads KWin's configure, whenever it comes, only while it runs a command;
+    // it then draws at the size asked for.
+    client->command("sync");
+    std::vector<json> windows = windowsOf(s, client->pid());
+    return windows.size() == 1 && windows[0]["w"] == left["w"] && windows[0]["h"] == left["h"];
+  });
+  std::vector<json> windows = windowsOf(snapshot, client->pid());
+  ASSERT_EQ(windows.size(), 1u) << snapshot.dump();
+  ASSERT_EQ(windows[0]["w"], left["w"]) << snapshot.dump();
+  helper.process().write(R"({"type":"fullscreenState","id":2})"
+                         "\n");
+  json state = helper.waitFor([](const json& line) { return field(line, "id") == 2; }, 10.0);
+  EXPECT_EQ(state["type"], "frontmostFullscreen") << state.dump();
+  EXPECT_EQ(state["value"], false) << state.dump();
+}
+
 TEST(KwinHelper, ActivationDesktopSwitchLaunchAndTermination) {
   KwinDesktop& kwin = sharedKwin();
   char home[] = "/tmp/tovrin-kwin-data-XXXXXX";

@@ -199,6 +199,25 @@ TEST(SwayHelper, FullscreenOnOneOfTwoOutputsAndBack) {
   EXPECT_EQ(off["displayIds"], json::array());
 }
 
+// Alone on an output without a bar a tiled view fills it, title bar and all; the
+// compositor placed it there, so it is no fullscreen window.
+TEST(SwayHelper, ALoneTiledViewIsNotFullscreen) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 17"));
+  HelperLines helper(onSway(sway));
+  auto client = sway.waylandClient();
+  ASSERT_EQ(client->command("map t 400 300 org.tovrin.Tiled"), "ok");
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    std::vector<json> views = windowsOf(s, client->pid());
+    return views.size() == 1 && views[0]["w"] == 1280 && views[0]["h"] == 720;
+  });
+  ASSERT_EQ(windowsOf(snapshot, client->pid()).size(), 1u) << snapshot.dump();
+  json state = helper.request(R"({"type":"fullscreenState","id":2})", "frontmostFullscreen");
+  EXPECT_EQ(state["value"], false) << state.dump();
+  EXPECT_EQ(state["displayIds"], json::array());
+}
+
 TEST(SwayHelper, ActivationAndWorkspaceSwitch) {
   SwaySession& sway = sharedSway();
   ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
@@ -265,6 +284,30 @@ TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
   EXPECT_EQ(helper.count([&](const json& line) { return isEvent(line, "appLaunched", pid); }), 1);
   EXPECT_EQ(helper.count([&](const json& line) { return isEvent(line, "appTerminated", pid); }), 1);
   std::filesystem::remove_all(home);
+}
+
+// Only processes with views (or launched from a desktop entry) are applications; the
+// init process and a client that has mapped nothing have no names.
+TEST(SwayHelper, ProcessesWithoutViewsAreNotApplications) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 16"));
+  HelperLines helper(onSway(sway));
+  auto client = sway.waylandClient();
+  auto appInfo = [&](int id, pid_t pid) {
+    return helper.request(R"({"type":"appInfo","id":)" + std::to_string(id) + R"(,"pid":)" +
+                              std::to_string(pid) + "}",
+                          "appInfo");
+  };
+  for (pid_t pid : {pid_t{1}, client->pid(), helper.process().pid()}) {
+    json info = appInfo(1, pid);
+    EXPECT_EQ(info["pid"], pid);
+    EXPECT_TRUE(info["appName"].is_null()) << info.dump();
+    EXPECT_TRUE(info["bundleId"].is_null()) << info.dump();
+  }
+  ASSERT_EQ(client->command("map v 300 200 org.tovrin.Viewed"), "ok");
+  snapshotUntil(helper, [&](const json& s) { return !windowsOf(s, client->pid()).empty(); });
+  EXPECT_EQ(appInfo(2, client->pid())["appName"], "org.tovrin.Viewed");
 }
 
 long cpuTicks(pid_t pid) {

@@ -32,6 +32,20 @@ TEST(DesktopEntries, NameFollowsTheLanguageAndHiddenOrOtherTypesAreNoEntries) {
   EXPECT_FALSE(parseDesktopEntry("Name=X\n", "x", ""));
 }
 
+TEST(DesktopEntries, ValuesHaveTheirEscapesUndone) {
+  auto entry = parseDesktopEntry(
+      "[Desktop Entry]\nName=Tab\\tName\\sX\nName[de]=\\sVor\\\\Zur\\nNeu\n"
+      "StartupWMClass=A\\sB\n",
+      "x", "");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->name, "Tab\tName X");
+  EXPECT_EQ(entry->startupWMClass, "A B");
+  entry = parseDesktopEntry("[Desktop Entry]\nName=X\nName[de]=\\sVor\\\\Zur\\nNeu\n", "x",
+                            "de_DE.UTF-8");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->name, " Vor\\Zur\nNeu");
+}
+
 TEST(DesktopEntries, IdsComeFromThePathBelowTheApplicationsFolder) {
   std::vector<std::string> dirs{"/usr/share/applications"};
   EXPECT_EQ(desktopIdOfPath("/usr/share/applications/org.gnome.Foo.desktop", dirs),
@@ -72,6 +86,64 @@ TEST(DesktopEntries, WindowClassesMatchStartupClassThenFileName) {
   EXPECT_EQ(entries.byWindowClass("Unknown"), nullptr);
   EXPECT_EQ(entries.byWindowClass(""), nullptr);
   std::filesystem::remove_all(dir);
+}
+
+class DesktopEntryFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("tovrin-entries-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    for (const char* folder : {"user", "system"})
+      std::filesystem::create_directories(root_ / folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  void write(const std::filesystem::path& relative, const std::string& text) {
+    std::filesystem::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative) << "[Desktop Entry]\nType=Application\n" << text;
+  }
+  std::vector<std::string> folders() const {
+    return {(root_ / "user").string(), (root_ / "system").string()};
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(DesktopEntryFolders, SeveralMatchesOfAClassAreDecidedByKindThenFolderThenId) {
+  write("system/alpha.desktop", "Name=Alpha\nStartupWMClass=Shared\n");
+  write("user/zeta.desktop", "Name=Zeta\nStartupWMClass=Shared\n");
+  write("system/b.desktop", "Name=B\nStartupWMClass=Two\n");
+  write("system/a.desktop", "Name=A\nStartupWMClass=Two\n");
+  write("system/org.example.Three.desktop", "Name=By suffix\n");
+  write("system/three.desktop", "Name=By id\n");
+  write("system/other.desktop", "Name=By class\nStartupWMClass=Three\n");
+  DesktopEntries entries(folders(), "");
+  struct Case {
+    const char* wmClass;
+    const char* id;
+  } cases[] = {{"Shared", "zeta"}, {"Two", "a"}, {"Three", "other"}, {"THREE", "three"}};
+  for (const Case& c : cases) {
+    const DesktopEntry* entry = entries.byWindowClass(c.wmClass);
+    ASSERT_NE(entry, nullptr) << c.wmClass;
+    EXPECT_EQ(entry->id, c.id) << c.wmClass;
+  }
+}
+
+TEST_F(DesktopEntryFolders, EntriesAddedOrChangedInSubfoldersAreSeenWithoutARestart) {
+  write("system/vendor/old.desktop", "Name=Old\n");
+  DesktopEntries entries(folders(), "", std::chrono::milliseconds(0));
+  ASSERT_NE(entries.byId("vendor-old"), nullptr);
+  EXPECT_EQ(entries.byId("vendor-new"), nullptr);
+
+  write("system/vendor/new.desktop", "Name=New\n");
+  ASSERT_NE(entries.byId("vendor-new"), nullptr);
+  EXPECT_EQ(entries.byId("vendor-new")->name, "New");
+  // Rewritten in place, as an editor may: the folder's time stays, the entry's moves.
+  write("system/vendor/new.desktop", "Name=Renamed app\n");
+  ASSERT_NE(entries.byId("vendor-new"), nullptr);
+  EXPECT_EQ(entries.byId("vendor-new")->name, "Renamed app");
+  std::filesystem::remove(root_ / "system/vendor/old.desktop");
+  EXPECT_EQ(entries.byId("vendor-old"), nullptr);
 }
 
 }  // namespace

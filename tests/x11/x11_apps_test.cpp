@@ -148,6 +148,37 @@ TEST(X11Apps, TextsFromClassesAndProgramNamesAreValidUTF8) {
   std::filesystem::remove_all(folder);
 }
 
+// Classes are read whole, however long; one past the property bound is cut between
+// characters (Latin-1, so each byte is one, two bytes in UTF-8).
+TEST(X11Apps, LongWindowClassesAreReadWhole) {
+  HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
+  const std::string longInstance(600, 'i');
+  const std::string longClass = [] {
+    std::string text;
+    for (int i = 0; i < 600; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+  }();
+  struct Case {
+    std::string instance, wmClass, appName;
+  } cases[] = {
+      {longInstance, longClass, longClass},
+      {"w", std::string(9000, '\xE9'),
+       [] {
+         std::string name;
+         for (int i = 0; i < 8192 - 2; ++i) name += "\u00E9";
+         return name;
+       }()},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    TestClient client;
+    client.map(c.instance + " 100 100 300 200 class=" + c.wmClass);
+    json info = appInfo(helper, ++id, client.pid());
+    EXPECT_EQ(info["appName"], c.appName) << info["appName"].get<std::string>().size();
+  }
+}
+
 TEST(X11Apps, AnApplicationKeepsOneIdentityWhateverItsWindowsAreCalled) {
   HelperLines helper;
   ASSERT_TRUE(helper.waitForDesktop());

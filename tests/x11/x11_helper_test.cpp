@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace tovrin::testing {
 namespace {
@@ -213,6 +214,41 @@ TEST(X11Helper, FullscreenOnOneMonitorReportsThatDisplayOnly) {
   });
   ASSERT_FALSE(off.is_null());
   EXPECT_EQ(off["displayIds"], json::array());
+}
+
+// Polls the client for the frame of `name` until it is `expected`; the last one read.
+json frameBecomes(TestClient& client, const std::string& name, const json& expected) {
+  json frame;
+  for (int i = 0; i < 100 && (frame = frameOf(client, name)) != expected; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return frame;
+}
+
+// Without a panel a maximised window fills its monitor; it is still no fullscreen
+// window. One that sizes itself to the monitor without decorations (a game) is.
+TEST(X11Helper, AMaximisedWindowIsNotFullscreenButAnUndecoratedOneCoveringAMonitorIs) {
+  HelperLines helper;
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u);
+  json left = displays["displays"][0];
+  const json leftBounds{{"x", 0}, {"y", 0}, {"w", left["w"]}, {"h", left["h"]}};
+  TestClient office;
+  office.map("doc 100 100 500 400");
+  ASSERT_EQ(office.command("activate doc"), "ok");
+  ASSERT_EQ(office.command("maximize doc on"), "ok");
+  ASSERT_EQ(frameBecomes(office, "doc", leftBounds), leftBounds);
+  json state = helper.request(R"({"type":"fullscreenState","id":2})", "frontmostFullscreen");
+  EXPECT_EQ(state["value"], false) << state.dump();
+  EXPECT_EQ(state["displayIds"], json::array());
+
+  TestClient game;
+  game.map("game 0 0 " + std::to_string(left["w"].get<int>()) + " " +
+           std::to_string(left["h"].get<int>()) + " undecorated");
+  ASSERT_EQ(game.command("activate game"), "ok");
+  ASSERT_EQ(frameBecomes(game, "game", leftBounds), leftBounds);
+  state = helper.request(R"({"type":"fullscreenState","id":3})", "frontmostFullscreen");
+  EXPECT_EQ(state["value"], true) << state.dump();
+  EXPECT_EQ(state["displayIds"], json::array({left["id"]}));
 }
 
 TEST(X11Helper, ActivationAndDesktopSwitchAreReportedWithTheirChecks) {

@@ -1,8 +1,8 @@
 #include "docktile/platform/linux/directory_workspace_icons.h"
 
-#include "docktile/platform/linux/key_file_reader.h"
 #include "docktile/platform/linux/png_image_files.h"
 #include "docktile/platform/linux/small_file.h"
+#include "shared/desktop_key_file.h"
 
 namespace tovrin::docktile {
 

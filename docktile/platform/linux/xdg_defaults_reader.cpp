@@ -1,7 +1,7 @@
 #include "docktile/platform/linux/xdg_defaults_reader.h"
 
-#include "docktile/platform/linux/key_file_reader.h"
 #include "docktile/platform/linux/small_file.h"
+#include "shared/desktop_key_file.h"
 
 namespace tovrin::docktile {
 namespace {

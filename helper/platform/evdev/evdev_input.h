@@ -15,6 +15,10 @@
 // motion); secure input is never on. The time since the last event is that of the
 // newest event read, by its kernel time stamp where that is plausible.
 //
+// When a device's buffer overflowed (SYN_DROPPED) the events up to the next SYN_REPORT
+// are passed over and the keys held are read from the device again, so a modifier
+// released meanwhile is not held for ever.
+//
 // Devices are read without waiting, when the input queue asks: nothing runs between
 // samples. Calls come from one thread at a time.
 
@@ -23,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +35,16 @@ namespace tovrin::platform::evdev {
 
 inline constexpr const char* defaultDeviceFolder = "/dev/input";
 
+// The modifier flags (eventFlagMask) of the keys held on an open device now, or nothing
+// when the device cannot tell.
+using HeldModifiers = std::function<std::optional<std::uint64_t>(int fd)>;
+// From the device's key state (EVIOCGKEY).
+std::optional<std::uint64_t> readHeldModifiers(int fd);
+
 class EvdevInput final : public InputSource {
  public:
-  explicit EvdevInput(std::string folder = defaultDeviceFolder);
+  explicit EvdevInput(std::string folder = defaultDeviceFolder,
+                      HeldModifiers heldModifiers = readHeldModifiers);
   ~EvdevInput() override;
   EvdevInput(const EvdevInput&) = delete;
   EvdevInput& operator=(const EvdevInput&) = delete;
@@ -54,6 +66,7 @@ class EvdevInput final : public InputSource {
   void drain(Device& device);
 
   std::string folder_;
+  HeldModifiers heldModifiers_;
   int inotify_ = -1;
   std::chrono::steady_clock::time_point pumpedAt_{};
   std::chrono::steady_clock::time_point scannedAt_{};

@@ -5,19 +5,17 @@
 // the primary one main. Window server: a display's space is fullscreen while a
 // fullscreen window of the active workspace covers it with no ordinary window in
 // front; the Dock is the largest strip the panels reserve; no screen watcher.
-// Applications: a pid is an application while its process runs; its bundle identifier
-// is the Shell's application id of its windows when that names an installed desktop
-// entry, its name that entry's, else the window class or the program's name; the
-// frontmost one owns the focused window. Input: the extension's counts, the idle time
-// from Mutter's IdleMonitor.
+// Applications: named by the rule every Linux desktop shares (ApplicationIdentities)
+// from the Shell's application ids (those of desktop entries) and the classes of their
+// windows, front to back; the frontmost one owns the focused window. Input: the
+// extension's counts, the idle time from Mutter's IdleMonitor.
 
 #include "helper/platform/applications.h"
 #include "helper/platform/display_source.h"
 #include "helper/platform/gnome/shell_client.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/linux/application_events.h"
-#include "helper/platform/linux/desktop_entries.h"
-#include "helper/platform/linux/process_lifetimes.h"
+#include "helper/platform/linux/application_identities.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/process_activity.h"
 #include "helper/platform/window_server.h"
@@ -71,22 +69,13 @@ class GnomeWindowServer final : public WindowServerLoader {
 class GnomeApplications final : public Applications {
  public:
   GnomeApplications(ShellClient& client, DesktopEntries entries)
-      : client_(client), entries_(std::move(entries)) {}
+      : client_(client), identities_(std::move(entries)) {}
   std::optional<RunningApplication> runningApplication(pid_t pid) override;
   std::optional<RunningApplication> frontmostApplication() override;
 
  private:
   ShellClient& client_;
-  DesktopEntries entries_;
-  ProcessLifetimes lifetimes_;  // when each process started, without /proc while it runs
-  // The application id first seen for a process, so it keeps one identity; the start
-  // time tells a process apart from a later one under the same pid.
-  struct FirstAppId {
-    std::uint64_t startTime;
-    std::string appId;
-  };
-  std::unordered_map<pid_t, FirstAppId> appIds_;
-  ExitedProcessSweep sweep_;  // of appIds_
+  ApplicationIdentities identities_;
 };
 
 // Launches when a process first owns an ordinary window, activations when the focus

@@ -2,7 +2,6 @@
 
 #include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/accessibility_bus.h"
-#include "helper/platform/linux/process_environment.h"
 #include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/wayland_client.h"
 
@@ -26,6 +25,7 @@ void readWindowRecords(const KwinState& state, WindowInfoSink& sink) {
     record.layer = layerOf(window);
     record.isOnscreen = std::int64_t{1};
     record.alpha = 1.0;
+    record.placedByDesktop = window.maximized && !window.fullscreen;
     sink.take(record);
   }
 }
@@ -107,29 +107,13 @@ std::optional<WindowServerFunctions> KwinWindowServer::open() {
 }
 
 std::optional<RunningApplication> KwinApplications::runningApplication(pid_t pid) {
-  if (!lifetimes_.startTime(pid)) return std::nullopt;
-  RunningApplication application;
-  application.processIdentifier = pid;
-  const sway::SwayTree& tree = session_.tree();
-  std::string desktopFile, resourceClass;
-  if (auto found = tree.owners.find(pid); found != tree.owners.end()) {
-    desktopFile = found->second.appId;
-    resourceClass = found->second.windowClass;
-  }
-  const DesktopEntry* entry = nullptr;
-  if (!desktopFile.empty()) entry = entries_.byId(desktopFile);
-  if (entry == nullptr && !resourceClass.empty()) entry = entries_.byWindowClass(resourceClass);
-  if (entry != nullptr) application.bundleIdentifier = entry->id;
-  if (entry != nullptr && entry->name) {
-    application.localizedName = entry->name;
-  } else if (!desktopFile.empty()) {
-    application.localizedName = desktopFile;
-  } else if (!resourceClass.empty()) {
-    application.localizedName = resourceClass;
-  } else if (std::string program = executableBaseName(pid); !program.empty()) {
-    application.localizedName = program;
-  }
-  return application;
+  return identities_.identify(pid, [this, pid] {
+    std::vector<WindowNaming> windows;
+    const sway::SwayTree& tree = session_.tree();
+    if (auto found = tree.owners.find(pid); found != tree.owners.end())
+      windows.push_back({found->second.appId, found->second.windowClass});
+    return windows;
+  });
 }
 
 std::optional<RunningApplication> KwinApplications::frontmostApplication() {

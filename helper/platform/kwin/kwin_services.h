@@ -12,11 +12,9 @@
 // that panels reserve on an output (its rectangle less its work area). Screen capture:
 // never.
 //
-// Applications: the bundle identifier is the window's desktop-file name when an
-// installed desktop entry has that id, else the entry its resource class matches as on
-// X11, else absent; the name that entry's Name, else the desktop-file name or class,
-// else the program's. The window with the lowest number speaks for a process with
-// several. The frontmost application owns the active window.
+// Applications: named by the rule every Linux desktop shares (ApplicationIdentities)
+// from the desktop-file name and resource class of the window with the lowest number.
+// The frontmost application owns the active window.
 //
 // Input: counts, modifiers and idle time from the kernel's input devices, else the
 // idle time from the compositor's idle notification. "listen" while a keyboard or
@@ -27,8 +25,7 @@
 #include "helper/platform/display_source.h"
 #include "helper/platform/evdev/evdev_input.h"
 #include "helper/platform/kwin/kwin_session.h"
-#include "helper/platform/linux/desktop_entries.h"
-#include "helper/platform/linux/process_lifetimes.h"
+#include "helper/platform/linux/application_identities.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/window_server.h"
 #include "helper/platform/window_source.h"
@@ -75,14 +72,13 @@ class KwinWindowServer final : public WindowServerLoader {
 class KwinApplications final : public Applications {
  public:
   KwinApplications(KwinSession& session, DesktopEntries entries)
-      : session_(session), entries_(std::move(entries)) {}
+      : session_(session), identities_(std::move(entries)) {}
   std::optional<RunningApplication> runningApplication(pid_t pid) override;
   std::optional<RunningApplication> frontmostApplication() override;
 
  private:
   KwinSession& session_;
-  DesktopEntries entries_;
-  ProcessLifetimes lifetimes_;  // whether a process runs, without /proc while it does
+  ApplicationIdentities identities_;
 };
 
 class KwinPermissions final : public Permissions {

@@ -96,6 +96,7 @@ std::optional<KwinState> parseReport(const std::string& text, WindowNumbers& num
       window.keepAbove = flagOf(entry, "keepAbove");
       window.minimized = flagOf(entry, "minimized");
       window.fullscreen = flagOf(entry, "fullscreen");
+      window.maximized = flagOf(entry, "maximized");
       window.onCurrentDesktop = flagOf(entry, "current", true);
       window.resourceClass = textOf(entry, "resourceClass");
       window.desktopFile = textOf(entry, "desktopFile");

@@ -30,6 +30,7 @@ struct KwinWindow {
   bool keepAbove = false;
   bool minimized = false;
   bool fullscreen = false;
+  bool maximized = false;
   bool onCurrentDesktop = true;
   std::string resourceClass;
   std::string desktopFile;

@@ -81,6 +81,14 @@ function outputs() {
   return list;
 }
 
+// Maximised in either direction. KWin 6 keeps the mode on the window; KWin 5 only
+// announces changes of it (clientMaximizeSet, below).
+var maximizedById = {};
+function maximized(w) {
+  if (typeof w.maximizeMode === "number") return w.maximizeMode !== 0;
+  return !!maximizedById[String(w.internalId)];
+}
+
 function describe(w, index) {
   return {
     id: String(w.internalId),
@@ -90,6 +98,7 @@ function describe(w, index) {
     keepAbove: !!w.keepAbove,
     minimized: !!w.minimized,
     fullscreen: !!w.fullScreen,
+    maximized: maximized(w),
     current: onCurrentDesktop(w),
     stacking: typeof w.stackingOrder === "number" ? w.stackingOrder : index,
     resourceClass: String(w.resourceClass || ""),
@@ -121,7 +130,8 @@ function watch(w) {
   var changed = function () { report("window"); };
   var signals = ["frameGeometryChanged", "fullScreenChanged", "minimizedChanged",
                  "clientMinimized", "clientUnminimized", "desktopChanged", "desktopsChanged",
-                 "keepAboveChanged", "stackingOrderChanged", "desktopFileNameChanged"];
+                 "keepAboveChanged", "stackingOrderChanged", "desktopFileNameChanged",
+                 "maximizedChanged"];
   for (var i = 0; i < signals.length; ++i) {
     if (w[signals[i]] && typeof w[signals[i]].connect === "function")
       w[signals[i]].connect(changed);
@@ -137,7 +147,10 @@ var initial = windows();
 for (var i = 0; i < initial.length; ++i) watch(initial[i]);
 
 connect(kwin6 ? "windowAdded" : "clientAdded", function (w) { watch(w); report("added"); });
-connect(kwin6 ? "windowRemoved" : "clientRemoved", function () { report("removed"); });
+connect(kwin6 ? "windowRemoved" : "clientRemoved", function (w) {
+  if (w) delete maximizedById[String(w.internalId)];
+  report("removed");
+});
 connect(kwin6 ? "windowActivated" : "clientActivated", function () { report("activated"); });
 connect("currentDesktopChanged", function () { report("desktop"); });
 connect("screensChanged", function () { report("outputs"); });
@@ -147,6 +160,10 @@ connect("virtualScreenGeometryChanged", function () { report("outputs"); });
 connect("clientMinimized", function () { report("window"); });
 connect("clientUnminimized", function () { report("window"); });
 connect("clientFullScreenSet", function () { report("window"); });
+connect("clientMaximizeSet", function (w, horizontally, vertically) {
+  if (w) maximizedById[String(w.internalId)] = !!(horizontally || vertically);
+  report("window");
+});
 connect("stackingOrderChanged", function () { report("window"); });
 
 report("start");

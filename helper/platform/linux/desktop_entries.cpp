@@ -2,6 +2,7 @@
 
 #include "helper/platform/linux/small_files.h"
 #include "helper/text/replace_invalid_utf8.h"
+#include "shared/desktop_key_file.h"
 
 #include <sys/stat.h>
 
@@ -15,14 +16,6 @@ namespace tovrin::platform {
 namespace {
 
 constexpr std::uintmax_t maxEntryBytes = 256 * 1024;
-constexpr auto recheckEvery = std::chrono::seconds(2);
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
-}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -31,78 +24,71 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// "de_AT.UTF-8@euro" gives the keys tried in order: de_AT@euro, de_AT, de@euro, de.
-std::vector<std::string> localeKeys(std::string_view locale) {
-  std::vector<std::string> keys;
-  if (locale.empty() || locale == "C" || locale == "POSIX") return keys;
-  std::string_view modifier;
-  if (auto at = locale.find('@'); at != std::string_view::npos) {
-    modifier = locale.substr(at);
-    locale = locale.substr(0, at);
-  }
-  if (auto dot = locale.find('.'); dot != std::string_view::npos) locale = locale.substr(0, dot);
-  std::string_view language = locale.substr(0, locale.find('_'));
-  auto add = [&keys](std::string key) {
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
-  };
-  if (!modifier.empty()) add(std::string(locale) + std::string(modifier));
-  add(std::string(locale));
-  if (!modifier.empty()) add(std::string(language) + std::string(modifier));
-  add(std::string(language));
-  return keys;
+constexpr int maxFolderDepth = 3;  // applications/a/b/c/name.desktop at most
+
+std::int64_t nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-std::int64_t stampOf(const std::string& directory) {
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return -1;
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+// Calls `visit` for each .desktop file below `directory` (links followed), at most
+// maxFolderDepth folders down, and `folder` for the directory and each folder below it.
+template <class Visit, class Folder>
+void walkApplications(const std::string& directory, Visit visit, Folder folder) {
+  namespace fs = std::filesystem;
+  folder(directory);
+  std::error_code error;
+  fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied,
+                                      error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code fileError;
+    if (it->is_directory(fileError)) {
+      if (it.depth() >= maxFolderDepth) {
+        it.disable_recursion_pending();
+      } else {
+        folder(it->path().string());
+      }
+    } else if (it->path().extension() == ".desktop" && it->is_regular_file(fileError)) {
+      visit(it->path().string());
+    }
+  }
+}
+
+// What changes when an entry is added, removed or rewritten anywhere below the folders:
+// the modification time of every folder (adding, removing, renaming) and of every entry
+// (rewriting in place), with its size.
+std::vector<std::int64_t> stampsOf(const std::vector<std::string>& directories) {
+  std::vector<std::int64_t> stamps;
+  auto stampOf = [&stamps](const std::string& path, bool withSize) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+      stamps.push_back(-1);
+      return;
+    }
+    stamps.push_back(nanoseconds(info.st_mtim));
+    if (withSize) stamps.push_back(static_cast<std::int64_t>(info.st_size));
+  };
+  for (const std::string& directory : directories) {
+    walkApplications(
+        directory, [&](const std::string& file) { stampOf(file, true); },
+        [&](const std::string& folder) { stampOf(folder, false); });
+  }
+  return stamps;
 }
 
 }  // namespace
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,
                                               std::string_view locale) {
+  constexpr std::string_view group = "Desktop Entry";
+  std::optional<DesktopKeyFile> file = DesktopKeyFile::parse(text);
+  if (!file || !file->hasGroup(group)) return std::nullopt;
+  if (file->value(group, "Hidden") == "true") return std::nullopt;
+  if (auto type = file->value(group, "Type"); type && *type != "Application") return std::nullopt;
   DesktopEntry entry;
   entry.id = std::move(id);
-  std::vector<std::string> keys = localeKeys(locale);
-  std::size_t bestRank =
-      keys.size() + 1;  // rank of the Name found so far; plain Name is keys.size()
-  bool inGroup = false;
-  bool seenGroup = false;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = trim(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.empty() || line.front() == '#') continue;
-    if (line.front() == '[') {
-      if (inGroup) break;  // only the first group matters
-      inGroup = line == "[Desktop Entry]";
-      seenGroup = seenGroup || inGroup;
-      continue;
-    }
-    if (!inGroup) continue;
-    std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    std::string_view key = trim(line.substr(0, equals));
-    std::string_view value = trim(line.substr(equals + 1));
-    if (key == "Hidden" && value == "true") return std::nullopt;
-    if (key == "Type" && value != "Application") return std::nullopt;
-    if (key == "StartupWMClass") entry.startupWMClass = std::string(value);
-    if (key == "Name" && bestRank > keys.size()) {
-      entry.name = replaceInvalidUTF8(value);
-      bestRank = keys.size();
-    } else if (key.starts_with("Name[") && key.ends_with("]")) {
-      std::string_view tag = key.substr(5, key.size() - 6);
-      for (std::size_t rank = 0; rank < keys.size() && rank < bestRank; ++rank) {
-        if (keys[rank] == tag) {
-          entry.name = replaceInvalidUTF8(value);
-          bestRank = rank;
-          break;
-        }
-      }
-    }
-  }
-  if (!seenGroup) return std::nullopt;
+  if (auto name = file->localizedValue(group, "Name", locale))
+    entry.name = replaceInvalidUTF8(*name);
+  entry.startupWMClass = file->value(group, "StartupWMClass").value_or("");
   return entry;
 }
 
@@ -130,8 +116,11 @@ std::optional<std::string> desktopIdOfPath(std::string_view path,
   return id;
 }
 
-DesktopEntries::DesktopEntries(std::vector<std::string> directories, std::string locale)
-    : directories_(std::move(directories)), locale_(std::move(locale)) {}
+DesktopEntries::DesktopEntries(std::vector<std::string> directories, std::string locale,
+                               std::chrono::milliseconds recheckEvery)
+    : directories_(std::move(directories)),
+      locale_(std::move(locale)),
+      recheckEvery_(recheckEvery) {}
 
 DesktopEntries DesktopEntries::forCurrentUser() {
   std::vector<std::string> directories;
@@ -162,37 +151,32 @@ DesktopEntries DesktopEntries::forCurrentUser() {
 
 void DesktopEntries::load() {
   entries_.clear();
-  namespace fs = std::filesystem;
-  for (const std::string& directory : directories_) {
-    std::error_code error;
-    fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied,
-                                        error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (it.depth() > 3) {
-        it.disable_recursion_pending();
-        continue;
-      }
-      std::error_code fileError;
-      if (!it->is_regular_file(fileError)) continue;
-      std::string path = it->path().string();
-      auto id = desktopIdOfPath(path, {directory});
-      if (!id || entries_.contains(*id)) continue;
-      // Entries are often links (into a package's or a sandbox's own folder); they are
-      // followed, but only a regular file is read.
-      std::string text;
-      if (readSmallFile(path, text, maxEntryBytes, Links::follow) != SmallFileRead::read) continue;
-      if (auto entry = parseDesktopEntry(text, *id, locale_))
-        entries_.emplace(*id, std::move(*entry));
-    }
+  for (std::size_t folder = 0; folder < directories_.size(); ++folder) {
+    const std::string& directory = directories_[folder];
+    walkApplications(
+        directory,
+        [&](const std::string& path) {
+          auto id = desktopIdOfPath(path, {directory});
+          if (!id || entries_.contains(*id)) return;
+          // Entries are often links (into a package's or a sandbox's own folder); they
+          // are followed, but only a regular file is read.
+          std::string text;
+          if (readSmallFile(path, text, maxEntryBytes, Links::follow) != SmallFileRead::read)
+            return;
+          if (auto entry = parseDesktopEntry(text, *id, locale_)) {
+            entry->folder = folder;
+            entries_.emplace(*id, std::move(*entry));
+          }
+        },
+        [](const std::string&) {});
   }
 }
 
 void DesktopEntries::reloadIfChanged() {
   auto now = std::chrono::steady_clock::now();
-  if (loaded_ && now - checkedAt_ < recheckEvery) return;
+  if (loaded_ && now - checkedAt_ < recheckEvery_) return;
   checkedAt_ = now;
-  std::vector<std::int64_t> stamps;
-  for (const std::string& directory : directories_) stamps.push_back(stampOf(directory));
+  std::vector<std::int64_t> stamps = stampsOf(directories_);
   if (loaded_ && stamps == stamps_) return;
   stamps_ = std::move(stamps);
   loaded_ = true;
@@ -201,26 +185,35 @@ void DesktopEntries::reloadIfChanged() {
 
 const DesktopEntry* DesktopEntries::byId(std::string_view id) {
   reloadIfChanged();
-  auto found = entries_.find(std::string(id));
+  auto found = entries_.find(id);
   return found == entries_.end() ? nullptr : &found->second;
 }
 
 const DesktopEntry* DesktopEntries::byWindowClass(std::string_view wmClass) {
   if (wmClass.empty()) return nullptr;
   reloadIfChanged();
+  // How well an entry matches: 0 by StartupWMClass, 1 by its whole id, 2 by the last
+  // dot-separated part of its id; 3 not at all.
+  auto matchOf = [wmClass](const DesktopEntry& entry) {
+    if (entry.startupWMClass == wmClass) return 0;
+    if (equalsIgnoringCase(entry.id, wmClass)) return 1;
+    std::size_t dot = entry.id.rfind('.');
+    if (dot != std::string::npos &&
+        equalsIgnoringCase(std::string_view(entry.id).substr(dot + 1), wmClass))
+      return 2;
+    return 3;
+  };
+  // In id order: of equal match and folder, the first seen has the smallest id.
+  const DesktopEntry* best = nullptr;
+  int bestMatch = 3;
   for (const auto& [id, entry] : entries_) {
-    if (entry.startupWMClass == wmClass) return &entry;
-  }
-  const DesktopEntry* bySuffix = nullptr;
-  for (const auto& [id, entry] : entries_) {
-    if (equalsIgnoringCase(id, wmClass)) return &entry;
-    std::size_t dot = id.rfind('.');
-    if (dot != std::string::npos && bySuffix == nullptr &&
-        equalsIgnoringCase(std::string_view(id).substr(dot + 1), wmClass)) {
-      bySuffix = &entry;
+    int match = matchOf(entry);
+    if (match < bestMatch || (match == bestMatch && match < 3 && entry.folder < best->folder)) {
+      best = &entry;
+      bestMatch = match;
     }
   }
-  return bySuffix;
+  return best;
 }
 
 }  // namespace tovrin::platform

@@ -1,8 +1,8 @@
 #include "helper/platform/linux/directory_icon_service.h"
 
-#include "helper/platform/linux/desktop_key_file.h"
 #include "helper/platform/linux/png_image_reader.h"
 #include "helper/platform/linux/small_files.h"
+#include "shared/desktop_key_file.h"
 
 #include <unistd.h>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "helper/platform/linux/xdg_defaults.h"
 
-#include "helper/platform/linux/desktop_key_file.h"
 #include "helper/platform/linux/small_files.h"
+#include "shared/desktop_key_file.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -29,6 +29,7 @@ bool SwayWindowSource::readWindowInfo(WindowInfoSink& sink) {
     record.layer = std::int64_t{0};
     record.isOnscreen = std::int64_t{view.visible ? 1 : 0};
     record.alpha = view.opacity;
+    record.placedByDesktop = view.place == ViewPlace::tiled;
     sink.take(record);
   }
   return true;

@@ -27,6 +27,8 @@ DesktopAtoms DesktopAtoms::intern(xcb_connection_t* connection) {
       "_NET_WM_STATE_FULLSCREEN",
       "_NET_WM_STATE_ABOVE",
       "_NET_WM_STATE_HIDDEN",
+      "_NET_WM_STATE_MAXIMIZED_VERT",
+      "_NET_WM_STATE_MAXIMIZED_HORZ",
       "_NET_WM_DESKTOP",
       "EDID",
   };

@@ -26,6 +26,8 @@ struct DesktopAtoms {
   xcb_atom_t stateFullscreen;
   xcb_atom_t stateAbove;
   xcb_atom_t stateHidden;
+  xcb_atom_t stateMaximizedVert;
+  xcb_atom_t stateMaximizedHorz;
   xcb_atom_t wmDesktop;
   xcb_atom_t edid;
 

@@ -57,7 +57,8 @@ FactsQuestions askFacts(xcb_connection_t* c, const DesktopAtoms& atoms, xcb_wind
           xcb_get_property(c, 0, client, atoms.wmStateProperty, XCB_ATOM_ATOM, 0, 64),
           xcb_get_property(c, 0, client, atoms.wmDesktop, XCB_ATOM_CARDINAL, 0, 1),
           xcb_get_property(c, 0, client, atoms.wmPid, XCB_ATOM_CARDINAL, 0, 1),
-          xcb_get_property(c, 0, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256)};
+          xcb_get_property(c, 0, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0,
+                           maxTextPropertyBytes / 4)};
 }
 
 void readFacts(xcb_connection_t* c, const DesktopAtoms& atoms, const FactsQuestions& questions,
@@ -65,11 +66,13 @@ void readFacts(xcb_connection_t* c, const DesktopAtoms& atoms, const FactsQuesti
   auto opacity = cardinalProperty(c, questions.opacity);
   facts.alpha = opacity ? static_cast<double>(*opacity) / 4294967295.0 : 1.0;
   facts.kind = kindOf(atoms, atomListProperty(c, questions.type));
-  facts.above = facts.fullscreen = facts.hidden = false;
+  facts.above = facts.fullscreen = facts.hidden = facts.maximized = false;
   for (xcb_atom_t state : atomListProperty(c, questions.state)) {
     facts.above = facts.above || state == atoms.stateAbove;
     facts.fullscreen = facts.fullscreen || state == atoms.stateFullscreen;
     facts.hidden = facts.hidden || state == atoms.stateHidden;
+    facts.maximized =
+        facts.maximized || state == atoms.stateMaximizedVert || state == atoms.stateMaximizedHorz;
   }
   facts.desktop = cardinalProperty(c, questions.desktop);
   auto claimedPid = cardinalProperty(c, questions.pid);

@@ -23,6 +23,7 @@ struct ClientFacts {
   bool above = false;
   bool fullscreen = false;
   bool hidden = false;
+  bool maximized = false;                // in either direction
   std::optional<std::uint32_t> desktop;  // 0xffffffff: on every desktop
   std::string wmClass;                   // the class part of WM_CLASS
 };

@@ -5,6 +5,24 @@
 #include <cstring>
 
 namespace tovrin::platform::x11 {
+namespace {
+
+// The bytes up to the end of the last whole UTF-8 sequence: a reply cut short by its
+// bound may end inside one.
+std::string_view withoutPartialSequence(std::string_view bytes) {
+  std::size_t back = 0;
+  while (back < 3 && back < bytes.size() &&
+         (static_cast<unsigned char>(bytes[bytes.size() - 1 - back]) & 0xC0) == 0x80) {
+    ++back;
+  }
+  if (back == bytes.size()) return bytes;  // no lead byte: ill-formed, replaced as such
+  auto lead = static_cast<unsigned char>(bytes[bytes.size() - 1 - back]);
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (length > back + 1) bytes.remove_suffix(back + 1);
+  return bytes;
+}
+
+}  // namespace
 
 std::vector<std::uint32_t> listProperty(xcb_connection_t* connection,
                                         xcb_get_property_cookie_t cookie) {
@@ -35,7 +53,9 @@ std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t co
       std::memchr(classStart, '\0', static_cast<std::size_t>(end - classStart)));
   std::string_view bytes(
       classStart, static_cast<std::size_t>((classEnd != nullptr ? classEnd : end) - classStart));
-  return reply->type == XCB_ATOM_STRING ? latin1ToUTF8(bytes) : replaceInvalidUTF8(bytes);
+  if (reply->type == XCB_ATOM_STRING) return latin1ToUTF8(bytes);  // a character per byte
+  if (classEnd == nullptr && reply->bytes_after > 0) bytes = withoutPartialSequence(bytes);
+  return replaceInvalidUTF8(bytes);
 }
 
 std::string latin1ToUTF8(std::string_view bytes) {

@@ -22,9 +22,13 @@ inline std::vector<xcb_atom_t> atomListProperty(xcb_connection_t* connection,
                                                 xcb_get_property_cookie_t cookie) {
   return listProperty(connection, cookie);
 }
+// How much of a text property (WM_CLASS: instance and class) is read: far more than any
+// real one holds, so each is read whole; beyond it, the text is cut at a character.
+inline constexpr std::uint32_t maxTextPropertyBytes = 8192;
+
 // The class part of WM_CLASS ("instance\0class\0") as UTF-8; empty when absent. A
 // STRING property is Latin-1 by X convention; any other type has its ill-formed UTF-8
-// replaced.
+// replaced. Asked for with at most maxTextPropertyBytes.
 std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
 
 // Latin-1 (ISO 8859-1) bytes, each of which is the code point of the same value, as UTF-8.

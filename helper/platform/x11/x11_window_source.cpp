@@ -16,6 +16,8 @@ void fillRecord(WindowInfoRecord& record, const TopLevel& window) {
   record.layer = layerOf(window.facts);
   record.isOnscreen = std::int64_t{1};
   record.alpha = window.facts.alpha;
+  // Applications often stay maximised while fullscreen; the fullscreen state wins.
+  record.placedByDesktop = window.facts.maximized && !window.facts.fullscreen;
 }
 
 // One record, refilled for each window: its values keep their kinds from one window to

@@ -1,8 +1,8 @@
-#include "helper/platform/linux/desktop_key_file.h"
+#include "shared/desktop_key_file.h"
 
 #include <algorithm>
 
-namespace tovrin::platform {
+namespace tovrin {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -18,6 +18,26 @@ bool hasControlCharacter(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string> localeTags(std::string_view locale) {
+  std::vector<std::string> tags;
+  if (locale.empty() || locale == "C" || locale == "POSIX") return tags;
+  std::string_view modifier;
+  if (auto at = locale.find('@'); at != std::string_view::npos) {
+    modifier = locale.substr(at);
+    locale = locale.substr(0, at);
+  }
+  if (auto dot = locale.find('.'); dot != std::string_view::npos) locale = locale.substr(0, dot);
+  std::string_view language = locale.substr(0, locale.find('_'));
+  auto add = [&tags](std::string tag) {
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
+  };
+  if (!modifier.empty()) add(std::string(locale) + std::string(modifier));
+  add(std::string(locale));
+  if (!modifier.empty()) add(std::string(language) + std::string(modifier));
+  add(std::string(language));
+  return tags;
+}
 
 std::string escapeKeyFileValue(std::string_view value) {
   std::string out;
@@ -139,6 +159,23 @@ std::optional<std::string> DesktopKeyFile::value(std::string_view group,
   return std::nullopt;
 }
 
+std::optional<std::string> DesktopKeyFile::localizedValue(std::string_view group,
+                                                          std::string_view key,
+                                                          std::string_view locale) const {
+  for (const std::string& tag : localeTags(locale)) {
+    std::string localized = std::string(key) + "[" + tag + "]";
+    if (auto found = value(group, localized)) return found;
+  }
+  return value(group, key);
+}
+
+std::optional<std::string> keyFileValue(std::string_view text, std::string_view group,
+                                        std::string_view key) {
+  std::optional<DesktopKeyFile> file = DesktopKeyFile::parse(text);
+  if (!file) return std::nullopt;
+  return file->value(group, key);
+}
+
 DesktopKeyFile::Line DesktopKeyFile::entryLine(std::string_view key, std::string_view value) {
   std::string escaped = escapeKeyFileValue(value);
   Line line;
@@ -196,6 +233,12 @@ bool DesktopKeyFile::remove(std::string_view group, std::string_view key) {
   return removed;
 }
 
+bool DesktopKeyFile::hasGroup(std::string_view group) const {
+  return std::any_of(lines_.begin(), lines_.end(), [group](const Line& line) {
+    return line.kind == Line::Kind::group && line.name == group;
+  });
+}
+
 bool DesktopKeyFile::hasEntries() const {
   return std::any_of(lines_.begin(), lines_.end(),
                      [](const Line& line) { return line.kind == Line::Kind::entry; });
@@ -210,4 +253,4 @@ std::string DesktopKeyFile::text() const {
   return out;
 }
 
-}  // namespace tovrin::platform
+}  // namespace tovrin
