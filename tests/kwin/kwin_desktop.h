@@ -27,13 +27,19 @@ class KwinDesktop {
 
   // Loads a script into KWin and runs it; true when KWin took it. It runs soon after.
   bool runScript(const std::string& text);
+  // The same, and waits until the script has run to its end; true when it has.
+  bool runScriptToEnd(const std::string& text);
   // Whether KWin has a script of that name loaded.
   bool scriptLoaded(const std::string& name);
   // Calls a method of KWin's /KWin object with one integer; true when it answered.
   bool callKwin(const char* member, int argument);
 
-  // Sends a report to the bridge of the process `pid` from a connection of our own;
-  // the error name of the answer ("" when it was taken).
+  // The unique bus name of the process `pid`; empty when it has none.
+  std::string helperBusName(pid_t pid);
+  // The token of the helper `pid`'s script, read from the file it loaded.
+  std::string helperToken(pid_t pid);
+  // Sends a report, with the helper's own token, to the bridge of the process `pid` from
+  // a connection of our own; the error name of the answer ("" when it was taken).
   std::string forgeReport(pid_t pid, const std::string& text);
 
   std::unique_ptr<ClientProcess> waylandClient();
