@@ -146,7 +146,9 @@ void KwinDesktop::startKwin() {
                  "1920", "--height", "1080", "--output-count", "2", "--xwayland"},
                 {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "XDG_RUNTIME_DIR=" + runtimeDir_,
                  "HOME=" + directory_ + "/home", "XDG_CONFIG_HOME=" + directory_ + "/home/.config",
-                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"},
+                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin",
+                 // Fake input for every client, so the tests can move the pointer.
+                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"},
                 log);
   close(log);
   bool up = waitUntil(
@@ -378,6 +380,39 @@ std::string KwinDesktop::forgeReport(pid_t pid, const std::string& text) {
   sd_bus_error_free(&error);
   sd_bus_flush_close_unref(bus);
   return answer;
+}
+
+bool KwinDesktop::movePointer(double x, double y) {
+  pid_t pid = spawn({TOVRIN_KWIN_FAKE_POINTER_PATH, std::to_string(x), std::to_string(y)},
+                    {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_}, -1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    std::size_t equals = entry.find('=');
+    std::string name = entry.substr(0, equals);
+    const char* before = std::getenv(name.c_str());
+    saved_.emplace_back(name,
+                        before != nullptr ? std::optional<std::string>(before) : std::nullopt);
+    if (equals == std::string::npos) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), entry.c_str() + equals + 1, 1);
+    }
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
 }
 
 std::unique_ptr<ClientProcess> KwinDesktop::waylandClient() {

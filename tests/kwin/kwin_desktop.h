@@ -9,7 +9,9 @@
 
 #include <sys/types.h>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovrin::testing {
@@ -42,6 +44,10 @@ class KwinDesktop {
   // a connection of our own; the error name of the answer ("" when it was taken).
   std::string forgeReport(pid_t pid, const std::string& text);
 
+  // Moves KWin's pointer to `x`, `y` through its fake-input protocol; true once KWin
+  // has taken the move.
+  bool movePointer(double x, double y);
+
   std::unique_ptr<ClientProcess> waylandClient();
   // The X11 test client, through KWin's XWayland.
   std::unique_ptr<ClientProcess> x11Client();
@@ -62,6 +68,19 @@ class KwinDesktop {
   pid_t kwin_ = -1;
   int scripts_ = 0;
   bool kwinStarted_ = false;
+};
+
+// This process's environment with `entries` ("NAME=value", or "NAME" to remove) in
+// place, for as long as it lives.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::string>& entries);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // The one KWin of this test program, started on first use.

@@ -258,9 +258,9 @@ TEST(KwinHelper, InputAccessAndTheScriptUnloadedAtExit) {
     HelperLines helper(onKwin(kwin));
     script = "tovrin-helper-" + std::to_string(helper.process().pid());
     json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
-    // KWin 5.27 offers its fake-input protocol only to programs whose desktop entry
-    // asks for it (X-KDE-Wayland-Interfaces), which a helper run from the build has not.
-    EXPECT_EQ(access["post"], false) << access.dump();
+    // The test KWin offers its fake-input protocol to every client (no permission
+    // checks), this helper among them.
+    EXPECT_EQ(access["post"], true) << access.dump();
     EXPECT_EQ(access["listen"], platform::evdev::inputDevicesReadable()) << access.dump();
     EXPECT_TRUE(kwin.scriptLoaded(script));
     helper.process().write("{\"type\":\"quit\",\"id\":2}\n");
@@ -388,15 +388,7 @@ TEST(KwinHelper, AHungSessionBusStallsNeitherTheProbeNorTheSession) {
 
 TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
   KwinDesktop& kwin = sharedKwin();
-  std::vector<std::pair<std::string, std::string>> saved;
-  for (const std::string& entry : kwin.helperEnvironment()) {
-    std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
-    std::string name = entry.substr(0, equals);
-    const char* before = std::getenv(name.c_str());
-    saved.emplace_back(name, before != nullptr ? before : "");
-    setenv(name.c_str(), entry.c_str() + equals + 1, 1);
-  }
+  ScopedEnvironment environment(kwin.helperEnvironment());
   auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
                                                    std::chrono::milliseconds(2000));
   ASSERT_TRUE(idle) << "KWin offers an idle protocol";
@@ -408,13 +400,6 @@ TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
   }
   ASSERT_TRUE(seconds);
   EXPECT_GE(*seconds, 0.2) << "nobody types on a virtual output: idle once the threshold passed";
-  for (const auto& [name, value] : saved) {
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
 }
 
 // Last: KWin goes away under the helper and comes back.
