@@ -311,6 +311,21 @@ bool KwinDesktop::scriptLoaded(const std::string& name) {
   return answered && loaded != 0;
 }
 
+bool KwinDesktop::unloadScript(const std::string& name) {
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int unloaded = 0;
+  bool answered = sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                                     "unloadScript", &error, &reply, "s", name.c_str()) >= 0 &&
+                  sd_bus_message_read(reply, "b", &unloaded) >= 0;
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return answered && unloaded != 0;
+}
+
 bool KwinDesktop::callKwin(const char* member, int argument) {
   sd_bus* bus = openBus(busAddress_);
   if (bus == nullptr) return false;

@@ -33,6 +33,8 @@ class KwinDesktop {
   bool runScriptToEnd(const std::string& text);
   // Whether KWin has a script of that name loaded.
   bool scriptLoaded(const std::string& name);
+  // Unloads the script of that name, as any program may; true when KWin had it.
+  bool unloadScript(const std::string& name);
   // Calls a method of KWin's /KWin object with one integer; true when it answered.
   bool callKwin(const char* member, int argument);
 

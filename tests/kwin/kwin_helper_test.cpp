@@ -311,6 +311,20 @@ TEST(KwinHelper, TheScriptThatAnswersIsTheHelpersOwn) {
   EXPECT_EQ(field(snapshot, "type"), "snapshot") << snapshot.dump();
 }
 
+// Another program unloads the helper's script: KWin says so when asked, and the helper
+// loads it again rather than answering from a mirror nothing updates any more.
+TEST(KwinHelper, AScriptUnloadedUnderTheHelperIsLoadedAgain) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  ASSERT_EQ(field(snapshotUntil(helper, [](const json&) { return true; }), "type"), "snapshot");
+  ASSERT_TRUE(kwin.unloadScript("tovrin-helper-" + std::to_string(helper.process().pid())));
+  auto client = kwin.waylandClient();
+  ASSERT_EQ(client->command("map late 300 200 org.tovrin.Late"), "ok");
+  json snapshot =
+      snapshotUntil(helper, [&](const json& s) { return !windowsOf(s, client->pid()).empty(); });
+  EXPECT_EQ(windowsOf(snapshot, client->pid()).size(), 1u) << snapshot.dump();
+}
+
 // Any program can have KWin run a script whose calls reach the bridge with KWin as
 // the sender; without the helper's token they change nothing.
 TEST(KwinHelper, AReportFromAnotherScriptIsRefused) {

@@ -363,23 +363,45 @@ bool KwinSession::synchronise() {
   return false;
 }
 
+std::optional<bool> KwinSession::scriptIsLoaded() {
+  sd_bus_message* reply = nullptr;
+  int result = callWithin(
+      bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
+      [this](sd_bus_message* m) { return sd_bus_message_append(m, "s", scriptName_.c_str()); },
+      &reply);
+  int loaded = 0;
+  if (result >= 0 && sd_bus_message_read(reply, "b", &loaded) < 0) result = -EBADMSG;
+  sd_bus_message_unref(reply);
+  if (result < 0) return std::nullopt;
+  return loaded != 0;
+}
+
 bool KwinSession::barrier() {
   if (!scriptLoaded_) loadScript();
   if (!scriptLoaded_) return false;
-  int result = callWithin(bus_, kwinService, "/", "org.freedesktop.DBus.Peer", "Ping", noArguments);
+  std::optional<bool> loaded = scriptIsLoaded();
   processPending();
-  if (result < 0) return false;
+  if (!loaded) return false;
+  if (!*loaded) {
+    // Unloaded under us, by another program or by KWin: ours reports no more.
+    scriptLoaded_ = false;
+    loadScript();
+    if (!scriptLoaded_) return false;
+  }
   // Just loaded: the first report is on its way.
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + busCallTimeout;
-  while (!reported_ && scriptLoaded_ && Clock::now() < deadline) {
+  while (initialPending_ && scriptLoaded_ && Clock::now() < deadline) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (sd_bus_wait(bus_, static_cast<std::uint64_t>(std::max<long>(left.count(), 0))) < 0) break;
     processPending();
   }
-  // KWin answers but our script does not report: it is not running. Loaded again by the
-  // next barrier.
-  if (!reported_) scriptLoaded_ = false;
+  if (initialPending_) {
+    // KWin answers but our script does not report: it is not running. Loaded again by
+    // the next barrier.
+    scriptLoaded_ = false;
+    return false;
+  }
   return reported_;
 }
 

@@ -6,11 +6,15 @@
 //
 // Reports are taken only from the connection that owns org.kde.KWin, and of those only
 // the ones that carry the token written into the script this helper loaded (any program
-// can have KWin run a script of its own): anything else is refused and changes nothing. Before
-// answering, one Ping to KWin is the barrier: KWin sends its script's calls and its replies on one
-// connection, in order, so every report sent before the reply has arrived with it. A KWin that let
-// a barrier go unanswered is not waited for again within the same bound. Without KWin on the bus
-// every query gets its failure answer; nothing is polled, the owner change brings it back.
+// can have KWin run a script of its own): anything else is refused and changes nothing.
+//
+// Before answering, asking KWin whether our script is loaded is the barrier: KWin sends
+// its script's calls and its replies on one connection, in order, so every report sent
+// before the reply has arrived with it. A script unloaded under us (KWin says it is not
+// loaded) or one that does not report after a load is loaded again. A KWin that let a
+// barrier go unanswered is not waited for again within the same bound. Without KWin on
+// the bus every query gets its failure answer; nothing is polled, the owner change
+// brings it back.
 //
 // Everything here runs on the main thread; each bus call waits at most about a second.
 
@@ -103,6 +107,8 @@ class KwinSession {
   void ownerChanged(const std::string& owner);
   void loadScript();
   bool barrier();
+  // Whether KWin has our script loaded; nothing when it does not answer.
+  std::optional<bool> scriptIsLoaded();
   void lost();
   void take(KwinState state);
   void armWait();
