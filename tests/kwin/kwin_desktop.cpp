@@ -146,7 +146,9 @@ void KwinDesktop::startKwin() {
                  "1920", "--height", "1080", "--output-count", "2", "--xwayland"},
                 {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "XDG_RUNTIME_DIR=" + runtimeDir_,
                  "HOME=" + directory_ + "/home", "XDG_CONFIG_HOME=" + directory_ + "/home/.config",
-                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"},
+                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin",
+                 // Fake input for every client, so the tests can move the pointer.
+                 "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"},
                 log);
   close(log);
   bool up = waitUntil(
@@ -246,12 +248,50 @@ bool KwinDesktop::runScript(const std::string& text) {
       sd_bus_message_read(reply, "i", &id) >= 0 && id >= 0;
   sd_bus_error_free(&error);
   sd_bus_message_unref(reply);
+  // The number KWin returns counts the loaded scripts and may name another one; start
+  // runs each loaded script that does not run yet.
   if (ran) {
-    std::string object = "/" + std::to_string(id);
-    ran = sd_bus_call_method(bus, "org.kde.KWin", object.c_str(), "org.kde.kwin.Script", "run",
+    ran = sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start",
                              &error, nullptr, "") >= 0;
     sd_bus_error_free(&error);
   }
+  sd_bus_flush_close_unref(bus);
+  return ran;
+}
+
+namespace {
+
+int scriptDone(sd_bus_message* message, void* done, sd_bus_error*) {
+  *static_cast<bool*>(done) = true;
+  return sd_bus_reply_method_return(message, "");
+}
+
+}  // namespace
+
+bool KwinDesktop::runScriptToEnd(const std::string& text) {
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return false;
+  const char* unique = nullptr;
+  bool done = false;
+  static const sd_bus_vtable vtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("done", "", "", scriptDone, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_VTABLE_END,
+  };
+  sd_bus_slot* slot = nullptr;
+  bool ran = sd_bus_get_unique_name(bus, &unique) >= 0 &&
+             sd_bus_add_object_vtable(bus, &slot, "/com/tovrin/Test", "com.tovrin.Test", vtable,
+                                      &done) >= 0 &&
+             runScript(text + "\ncallDBus(\"" + unique +
+                       "\", \"/com/tovrin/Test\", \"com.tovrin.Test\", \"done\");\n");
+  ran = ran && waitUntil(
+                   [bus, &done] {
+                     while (sd_bus_process(bus, nullptr) > 0) {
+                     }
+                     return done;
+                   },
+                   10.0);
+  sd_bus_slot_unref(slot);
   sd_bus_flush_close_unref(bus);
   return ran;
 }
@@ -271,6 +311,21 @@ bool KwinDesktop::scriptLoaded(const std::string& name) {
   return answered && loaded != 0;
 }
 
+bool KwinDesktop::unloadScript(const std::string& name) {
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int unloaded = 0;
+  bool answered = sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                                     "unloadScript", &error, &reply, "s", name.c_str()) >= 0 &&
+                  sd_bus_message_read(reply, "b", &unloaded) >= 0;
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return answered && unloaded != 0;
+}
+
 bool KwinDesktop::callKwin(const char* member, int argument) {
   sd_bus* bus = openBus(busAddress_);
   if (bus == nullptr) return false;
@@ -282,22 +337,19 @@ bool KwinDesktop::callKwin(const char* member, int argument) {
   return answered;
 }
 
-std::string KwinDesktop::forgeReport(pid_t pid, const std::string& text) {
+std::string KwinDesktop::helperBusName(pid_t pid) {
   sd_bus* bus = openBus(busAddress_);
-  if (bus == nullptr) return "no bus";
-  // The helper's connection: the name whose process is `pid`.
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  sd_bus_message* reply = nullptr;
-  std::string target;
+  if (bus == nullptr) return {};
+  std::string found;
   char** names = nullptr;
   if (sd_bus_list_names(bus, &names, nullptr) >= 0 && names != nullptr) {
     for (char** name = names; *name != nullptr; ++name) {
-      if (target.empty() && **name == ':') {
+      if (found.empty() && **name == ':') {
         sd_bus_creds* creds = nullptr;
         pid_t owner = 0;
         if (sd_bus_get_name_creds(bus, *name, SD_BUS_CREDS_PID, &creds) >= 0 &&
             sd_bus_creds_get_pid(creds, &owner) >= 0 && owner == pid) {
-          target = *name;
+          found = *name;
         }
         sd_bus_creds_unref(creds);
       }
@@ -305,19 +357,77 @@ std::string KwinDesktop::forgeReport(pid_t pid, const std::string& text) {
     }
     free(names);
   }
-  std::string answer = "no helper on the bus";
-  if (!target.empty()) {
-    if (sd_bus_call_method(bus, target.c_str(), "/com/tovrin/Helper", "com.tovrin.Helper", "report",
-                           &error, &reply, "s", text.c_str()) >= 0) {
-      answer.clear();
-    } else {
-      answer = error.name != nullptr ? error.name : "failed";
-    }
+  sd_bus_flush_close_unref(bus);
+  return found;
+}
+
+std::string KwinDesktop::helperToken(pid_t pid) {
+  const std::string name = helperBusName(pid);
+  if (name.empty()) return {};
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(runtimeDir_, error)) {
+    if (!entry.path().filename().string().starts_with("tovrin-kwin-")) continue;
+    std::stringstream text;
+    text << std::ifstream(entry.path()).rdbuf();
+    const std::string script = text.str();
+    if (script.find('"' + name + '"') == std::string::npos) continue;
+    const std::string key = "var helperToken = \"";
+    std::size_t at = script.find(key);
+    if (at == std::string::npos) return {};
+    at += key.size();
+    return script.substr(at, script.find('"', at) - at);
+  }
+  return {};
+}
+
+std::string KwinDesktop::forgeReport(pid_t pid, const std::string& text) {
+  // The helper's connection: the name whose process is `pid`.
+  const std::string target = helperBusName(pid);
+  if (target.empty()) return "no helper on the bus";
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return "no bus";
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  std::string answer;
+  if (sd_bus_call_method(bus, target.c_str(), "/com/tovrin/Helper", "com.tovrin.Helper", "report",
+                         &error, nullptr, "ss", helperToken(pid).c_str(), text.c_str()) < 0) {
+    answer = error.name != nullptr ? error.name : "failed";
   }
   sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
   sd_bus_flush_close_unref(bus);
   return answer;
+}
+
+bool KwinDesktop::movePointer(double x, double y) {
+  pid_t pid = spawn({TOVRIN_KWIN_FAKE_POINTER_PATH, std::to_string(x), std::to_string(y)},
+                    {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socketName_}, -1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    std::size_t equals = entry.find('=');
+    std::string name = entry.substr(0, equals);
+    const char* before = std::getenv(name.c_str());
+    saved_.emplace_back(name,
+                        before != nullptr ? std::optional<std::string>(before) : std::nullopt);
+    if (equals == std::string::npos) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), entry.c_str() + equals + 1, 1);
+    }
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
 }
 
 std::unique_ptr<ClientProcess> KwinDesktop::waylandClient() {

@@ -9,7 +9,9 @@
 
 #include <sys/types.h>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovrin::testing {
@@ -27,14 +29,26 @@ class KwinDesktop {
 
   // Loads a script into KWin and runs it; true when KWin took it. It runs soon after.
   bool runScript(const std::string& text);
+  // The same, and waits until the script has run to its end; true when it has.
+  bool runScriptToEnd(const std::string& text);
   // Whether KWin has a script of that name loaded.
   bool scriptLoaded(const std::string& name);
+  // Unloads the script of that name, as any program may; true when KWin had it.
+  bool unloadScript(const std::string& name);
   // Calls a method of KWin's /KWin object with one integer; true when it answered.
   bool callKwin(const char* member, int argument);
 
-  // Sends a report to the bridge of the process `pid` from a connection of our own;
-  // the error name of the answer ("" when it was taken).
+  // The unique bus name of the process `pid`; empty when it has none.
+  std::string helperBusName(pid_t pid);
+  // The token of the helper `pid`'s script, read from the file it loaded.
+  std::string helperToken(pid_t pid);
+  // Sends a report, with the helper's own token, to the bridge of the process `pid` from
+  // a connection of our own; the error name of the answer ("" when it was taken).
   std::string forgeReport(pid_t pid, const std::string& text);
+
+  // Moves KWin's pointer to `x`, `y` through its fake-input protocol; true once KWin
+  // has taken the move.
+  bool movePointer(double x, double y);
 
   std::unique_ptr<ClientProcess> waylandClient();
   // The X11 test client, through KWin's XWayland.
@@ -56,6 +70,19 @@ class KwinDesktop {
   pid_t kwin_ = -1;
   int scripts_ = 0;
   bool kwinStarted_ = false;
+};
+
+// This process's environment with `entries` ("NAME=value", or "NAME" to remove) in
+// place, for as long as it lives.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::string>& entries);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // The one KWin of this test program, started on first use.

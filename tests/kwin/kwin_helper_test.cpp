@@ -5,6 +5,7 @@
 #include "helper/platform/sway/wayland_client.h"
 #include "tests/kwin/kwin_desktop.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/hung_bus.h"
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
@@ -286,9 +287,9 @@ TEST(KwinHelper, InputAccessAndTheScriptUnloadedAtExit) {
     HelperLines helper(onKwin(kwin));
     script = "tovrin-helper-" + std::to_string(helper.process().pid());
     json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
-    // KWin 5.27 offers its fake-input protocol only to programs whose desktop entry
-    // asks for it (X-KDE-Wayland-Interfaces), which a helper run from the build has not.
-    EXPECT_EQ(access["post"], false) << access.dump();
+    // The test KWin offers its fake-input protocol to every client (no permission
+    // checks), this helper among them.
+    EXPECT_EQ(access["post"], true) << access.dump();
     EXPECT_EQ(access["listen"], platform::evdev::inputDevicesReadable()) << access.dump();
     EXPECT_TRUE(kwin.scriptLoaded(script));
     helper.process().write("{\"type\":\"quit\",\"id\":2}\n");
@@ -323,17 +324,114 @@ TEST(KwinHelper, AHungKwinGetsTheFailureAnswerWithinABound) {
   EXPECT_EQ(field(answer, "type"), "snapshot") << answer.dump();
 }
 
+// KWin numbers scripts by how many are loaded: once a helper that loaded its script
+// before another program's has gone, the next helper's number is the other script's.
+TEST(KwinHelper, TheScriptThatAnswersIsTheHelpersOwn) {
+  KwinDesktop& kwin = sharedKwin();
+  {
+    HelperLines first(onKwin(kwin));
+    ASSERT_FALSE(snapshotUntil(first, [](const json&) { return true; }).is_null());
+    ASSERT_TRUE(kwin.runScriptToEnd("var anotherProgram = true;"));
+    first.process().write("{\"type\":\"quit\",\"id\":1}\n");
+    ASSERT_EQ(first.process().waitForExit(10.0), 0);
+  }
+  HelperLines second(onKwin(kwin));
+  json snapshot = snapshotUntil(second, [](const json&) { return true; });
+  EXPECT_EQ(field(snapshot, "type"), "snapshot") << snapshot.dump();
+}
+
+// Another program unloads the helper's script: KWin says so when asked, and the helper
+// loads it again rather than answering from a mirror nothing updates any more.
+TEST(KwinHelper, AScriptUnloadedUnderTheHelperIsLoadedAgain) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  ASSERT_EQ(field(snapshotUntil(helper, [](const json&) { return true; }), "type"), "snapshot");
+  ASSERT_TRUE(kwin.unloadScript("tovrin-helper-" + std::to_string(helper.process().pid())));
+  auto client = kwin.waylandClient();
+  ASSERT_EQ(client->command("map late 300 200 org.tovrin.Late"), "ok");
+  json snapshot =
+      snapshotUntil(helper, [&](const json& s) { return !windowsOf(s, client->pid()).empty(); });
+  EXPECT_EQ(windowsOf(snapshot, client->pid()).size(), 1u) << snapshot.dump();
+}
+
+// Any program can have KWin run a script whose calls reach the bridge with KWin as
+// the sender; without the helper's token they change nothing.
+TEST(KwinHelper, AReportFromAnotherScriptIsRefused) {
+  KwinDesktop& kwin = sharedKwin();
+  HelperLines helper(onKwin(kwin));
+  ASSERT_EQ(field(snapshotUntil(helper, [](const json&) { return true; }), "type"), "snapshot");
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u);
+  const std::string name = kwin.helperBusName(helper.process().pid());
+  ASSERT_FALSE(name.empty());
+  const std::string forged =
+      R"({"windows":[{"id":"forged","pid":1,"frame":[0,0,1920,1080],"type":"normal",)"
+      R"("current":true}],"active":"forged","desktop":"1",)"
+      R"("outputs":[{"name":"Made-up","rect":[0,0,640,480]}]})";
+  const std::string call =
+      "callDBus(\"" + name + "\", \"/com/tovrin/Helper\", \"com.tovrin.Helper\", \"report\", ";
+  ASSERT_TRUE(kwin.runScriptToEnd("var forged = " + json(forged).dump() + ";\n" + call +
+                                  "forged);\n" + call +
+                                  "\"0123456789abcdef0123456789abcdef\", forged);\n"));
+  json snapshot = helper.request(R"({"type":"snapshot","id":2})", "snapshot");
+  EXPECT_TRUE(windowsOf(snapshot, 1).empty()) << snapshot.dump();
+  EXPECT_EQ(helper.request(R"({"type":"displays","id":3})", "displays")["displays"],
+            displays["displays"]);
+  EXPECT_NE(field(helper.request(R"({"type":"frontmost","id":4})", "frontmost"), "pid"), 1);
+  ASSERT_TRUE(helper.roundTrip(5));
+  EXPECT_EQ(helper.count([](const json& line) { return field(line, "pid") == 1; }), 0);
+}
+
+// A client's bad bytes are repaired by KWin or the helper, never a lost report; a
+// report nested far deeper than any of ours is refused, even with the token (a program
+// that reads the user's files), and the helper goes on.
+TEST(KwinHelper, BadBytesAndADeepReportLeaveTheMirror) {
+  KwinDesktop& kwin = sharedKwin();
+  auto client = kwin.waylandClient();
+  ASSERT_EQ(client->command("map u 300 200 bad\xff\xfeid"), "ok");
+  HelperLines helper(onKwin(kwin));
+  json snapshot =
+      snapshotUntil(helper, [&](const json& s) { return !windowsOf(s, client->pid()).empty(); });
+  ASSERT_EQ(windowsOf(snapshot, client->pid()).size(), 1u) << snapshot.dump();
+  const std::string name = kwin.helperBusName(helper.process().pid());
+  const std::string token = kwin.helperToken(helper.process().pid());
+  ASSERT_FALSE(token.empty());
+  ASSERT_TRUE(kwin.runScriptToEnd(
+      "var deep = '{\"desktop\":' + Array(100001).join('[') + Array(100001).join(']') + '}';\n"
+      "callDBus(\"" +
+      name + "\", \"/com/tovrin/Helper\", \"com.tovrin.Helper\", \"report\", \"" + token +
+      "\", deep);\n"));
+  snapshot = helper.request(R"({"type":"snapshot","id":1})", "snapshot");
+  EXPECT_EQ(windowsOf(snapshot, client->pid()).size(), 1u) << snapshot.dump();
+  EXPECT_EQ(helper.request(R"({"type":"displays","id":2})", "displays")["displays"].size(), 2u);
+}
+
+// A session bus that takes the connection and never answers: the probe gives up within
+// its own bound and a forced KWin backend within the bus deadline, so start-up goes on
+// and the host gets its answers long before sd-bus's 90-second limit.
+TEST(KwinHelper, AHungSessionBusStallsNeitherTheProbeNorTheSession) {
+  HungBus bus;
+  ASSERT_TRUE(bus.bound());
+  for (const char* backend : {"TOVRIN_BACKEND", "TOVRIN_BACKEND=kwin"}) {
+    HelperOptions options;
+    options.environment = {"WAYLAND_DISPLAY=tovrin-no-such-display",
+                           "DBUS_SESSION_BUS_ADDRESS=" + bus.address(),
+                           "SWAYSOCK",
+                           "I3SOCK",
+                           "DISPLAY",
+                           "XDG_CURRENT_DESKTOP",
+                           backend};
+    HelperLines helper(options);
+    json pong = helper.request(R"({"type":"ping","id":1})", "pong", 10.0);
+    EXPECT_EQ(field(pong, "id"), 1) << backend;
+    json failed = helper.request(R"({"type":"snapshot","id":2})", "error", 10.0);
+    EXPECT_EQ(field(failed, "message"), "window list unavailable") << backend;
+  }
+}
+
 TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
   KwinDesktop& kwin = sharedKwin();
-  std::vector<std::pair<std::string, std::string>> saved;
-  for (const std::string& entry : kwin.helperEnvironment()) {
-    std::size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
-    std::string name = entry.substr(0, equals);
-    const char* before = std::getenv(name.c_str());
-    saved.emplace_back(name, before != nullptr ? before : "");
-    setenv(name.c_str(), entry.c_str() + equals + 1, 1);
-  }
+  ScopedEnvironment environment(kwin.helperEnvironment());
   auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
                                                    std::chrono::milliseconds(2000));
   ASSERT_TRUE(idle) << "KWin offers an idle protocol";
@@ -345,13 +443,6 @@ TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
   }
   ASSERT_TRUE(seconds);
   EXPECT_GE(*seconds, 0.2) << "nobody types on a virtual output: idle once the threshold passed";
-  for (const auto& [name, value] : saved) {
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
 }
 
 // Last: KWin goes away under the helper and comes back.

@@ -154,5 +154,47 @@ TEST(KwinState, RefusesWhatIsNotAReportAndSkipsBadEntries) {
   EXPECT_TRUE(state.activeKey.empty());
 }
 
+TEST(KwinState, RepairsBadBytesAndRefusesDeepNesting) {
+  WindowNumbers numbers;
+  std::optional<KwinState> repaired = parseReport(
+      R"({"windows":[{"id":"{u}","pid":5,"frame":[0,0,10,10],"type":"normal",)"
+      "\"resourceClass\":\"bad\xff\xfeid\",\"desktopFile\":\"x\xc3\"}],\"desktop\":\"1\"}",
+      numbers);
+  ASSERT_TRUE(repaired.has_value());
+  ASSERT_EQ(repaired->windows.size(), 1u);
+  EXPECT_EQ(repaired->windows[0].resourceClass, "bad\uFFFD\uFFFDid");
+  EXPECT_EQ(repaired->windows[0].desktopFile, "x\uFFFD");
+
+  auto nested = [](const char* key, int depth) {
+    return "{\"" + std::string(key) + "\":" + std::string(depth, '[') + std::string(depth, ']') +
+           "}";
+  };
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {nested("desktop", 100000), false},
+      {nested("windows", 100000), false},
+      {nested("desktop", maxReportDepth), false},
+      {nested("desktop", maxReportDepth - 1), true},
+      {"{\"desktop\":\"" + std::string(100000, '[') + "\"}", true},  // inside a text
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseReport(c.text, numbers).has_value(), c.taken) << c.text.substr(0, 40);
+  }
+}
+
+TEST(KwinState, PointerFromItsReportOrAFullOne) {
+  EXPECT_EQ(parsePointer("[959,539.5]"), (Point{959, 539.5}));
+  for (const char* text :
+       {"", "[1]", "[1,2,3]", "[\"1\",2]", "{\"x\":1}", "[[1],2]", "[1e999,0]"}) {
+    EXPECT_FALSE(parsePointer(text).has_value()) << text;
+  }
+  WindowNumbers numbers;
+  EXPECT_EQ(parseReport(R"({"pointer":[10,20]})", numbers)->pointer, (Point{10, 20}));
+  EXPECT_FALSE(parseReport(R"({"pointer":"no"})", numbers)->pointer.has_value());
+}
+
 }  // namespace
 }  // namespace tovrin::platform::kwin

@@ -1,13 +1,11 @@
 // "inputAccess" and "diag" through the real helper on the test desktop.
 
+#include "tests/support/hung_bus.h"
 #include "tests/x11input/desktop_session.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,34 +30,6 @@ TEST(InputAccess, ListenAndPostAreGrantedOnTheDesktop) {
   EXPECT_EQ(access["post"], true);
   EXPECT_TRUE(access["accessibility"].is_boolean());
 }
-
-// A session bus that takes connections and never says a word.
-class HungBus {
- public:
-  HungBus() {
-    char folder[] = "/tmp/tovrin-hung-bus-XXXXXX";
-    folder_ = ::mkdtemp(folder);
-    path_ = folder_ + "/bus";
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path_.copy(address.sun_path, sizeof address.sun_path - 1);
-    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-             ::listen(fd_, 64) == 0;  // the backlog completes the connections unaccepted
-  }
-  ~HungBus() {
-    ::close(fd_);
-    std::filesystem::remove_all(folder_);
-  }
-  bool bound() const { return bound_; }
-  std::string address() const { return "unix:path=" + path_; }
-
- private:
-  std::string folder_;
-  std::string path_;
-  int fd_ = -1;
-  bool bound_ = false;
-};
 
 // Each query of the bus has its own short deadline: four at once on a bus that never
 // answers are all answered, as without accessibility, long before sd-bus's own limit.

@@ -4,7 +4,6 @@
 
 #include "helper/platform/kwin/kwin_services.h"
 #include "helper/platform/kwin/kwin_session.h"
-#include "helper/platform/sway/sway_input.h"
 #include "helper/platform/sway/sway_workspace_events.h"
 
 #include <chrono>
@@ -43,7 +42,7 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
   backend.windowServer = std::make_unique<kwin::KwinWindowServer>(*session);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
-  backend.input = std::make_unique<sway::SwayInputSource>();
+  backend.input = std::make_unique<kwin::KwinInputSource>(session->pointer());
   backend.permissions = std::make_unique<kwin::KwinPermissions>();
 }
 

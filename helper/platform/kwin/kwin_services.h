@@ -17,16 +17,19 @@
 // The frontmost application owns the active window.
 //
 // Input: counts, modifiers and idle time from the kernel's input devices, else the
-// idle time from the compositor's idle notification. "listen" while a keyboard or
-// pointer device is readable, "post" while KWin offers its fake-input protocol,
-// "accessibility" while the accessibility bus answers.
+// idle time from the compositor's idle notification; the pointer where KWin's cursor
+// was when the script last reported it (nothing while KWin is not there). "listen" while a keyboard
+// or pointer device is readable, "post" while KWin offers its fake-input protocol, "accessibility"
+// while the accessibility bus answers.
 
 #include "helper/platform/applications.h"
 #include "helper/platform/display_source.h"
 #include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/input_source.h"
 #include "helper/platform/kwin/kwin_session.h"
 #include "helper/platform/linux/application_identities.h"
 #include "helper/platform/permissions.h"
+#include "helper/platform/sway/sway_input.h"
 #include "helper/platform/window_server.h"
 #include "helper/platform/window_source.h"
 
@@ -79,6 +82,28 @@ class KwinApplications final : public Applications {
  private:
   KwinSession& session_;
   ApplicationIdentities identities_;
+};
+
+// Called from the input queue only, like the input source it wraps.
+class KwinInputSource final : public InputSource {
+ public:
+  explicit KwinInputSource(std::shared_ptr<const KwinPointer> pointer,
+                           std::string deviceFolder = evdev::defaultDeviceFolder)
+      : devices_(std::move(deviceFolder)), pointer_(std::move(pointer)) {}
+
+  std::uint64_t flagsState() override { return devices_.flagsState(); }
+  std::uint32_t counterForEventType(std::uint32_t type) override {
+    return devices_.counterForEventType(type);
+  }
+  bool isSecureEventInputEnabled() override { return devices_.isSecureEventInputEnabled(); }
+  std::optional<Point> pointerLocation() override { return pointer_->get(); }
+  double secondsSinceLastEventType(std::uint32_t type) override {
+    return devices_.secondsSinceLastEventType(type);
+  }
+
+ private:
+  sway::SwayInputSource devices_;
+  const std::shared_ptr<const KwinPointer> pointer_;
 };
 
 class KwinPermissions final : public Permissions {

@@ -1,12 +1,14 @@
 #include "helper/platform/kwin/kwin_session.h"
 
 #include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/linux/session_bus.h"
 
 #include <systemd/sd-bus.h>
 #include <asio/post.hpp>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -18,16 +20,12 @@ namespace {
 
 constexpr const char* kwinService = "org.kde.KWin";
 
-std::uint64_t microseconds(std::chrono::milliseconds timeout) {
-  return static_cast<std::uint64_t>(timeout.count()) * 1000;
-}
-
-// One method call that waits at most `timeout`; the reply (when asked for) belongs to
-// the caller. Negative on any failure, the error reply included.
+// One method call that waits until `deadline` at most; the reply (when asked for)
+// belongs to the caller. Negative on any failure, the error reply included.
 template <typename Append>
-int callWithin(sd_bus* bus, const char* destination, const char* path, const char* interface,
-               const char* member, Append append, sd_bus_message** reply = nullptr,
-               std::chrono::milliseconds timeout = busCallTimeout) {
+int callBy(sd_bus* bus, BusClock::time_point deadline, const char* destination, const char* path,
+           const char* interface, const char* member, Append append,
+           sd_bus_message** reply = nullptr) {
   sd_bus_message* call = nullptr;
   int result = sd_bus_message_new_method_call(bus, &call, destination, path, interface, member);
   if (result < 0) return result;
@@ -35,7 +33,7 @@ int callWithin(sd_bus* bus, const char* destination, const char* path, const cha
   if (result >= 0) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* answer = nullptr;
-    result = sd_bus_call(bus, call, microseconds(timeout), &error, &answer);
+    result = sd_bus_call(bus, call, microsecondsLeft(deadline), &error, &answer);
     sd_bus_error_free(&error);
     if (result >= 0 && reply != nullptr) {
       *reply = answer;
@@ -45,6 +43,14 @@ int callWithin(sd_bus* bus, const char* destination, const char* path, const cha
   }
   sd_bus_message_unref(call);
   return result;
+}
+
+// The same, waiting at most busCallTimeout from now.
+template <typename Append>
+int callWithin(sd_bus* bus, const char* destination, const char* path, const char* interface,
+               const char* member, Append append, sd_bus_message** reply = nullptr) {
+  return callBy(bus, BusClock::now() + busCallTimeout, destination, path, interface, member, append,
+                reply);
 }
 
 int noArguments(sd_bus_message*) {
@@ -65,27 +71,57 @@ std::string nameOwner(sd_bus* bus, const char* name) {
 
 KwinSession* exiting = nullptr;
 
+void replacePlaceholder(std::string& text, const std::string& placeholder,
+                        const std::string& value) {
+  if (std::size_t at = text.find(placeholder); at != std::string::npos) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+// 128 random bits as hex text; empty when the kernel has none to give.
+std::string randomToken() {
+  unsigned char bytes[16];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token += digits[byte >> 4];
+    token += digits[byte & 0xF];
+  }
+  return token;
+}
+
+// Compares in a time that does not tell how much of `given` was right.
+bool sameToken(std::string_view given, const std::string& token) {
+  if (token.empty() || given.size() != token.size()) return false;
+  unsigned char differs = 0;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    differs |= static_cast<unsigned char>(given[i] ^ token[i]);
+  }
+  return differs == 0;
+}
+
 }  // namespace
 
 extern const char kwinScriptSource[];
 
-std::string scriptText(const std::string& helperService) {
+std::string scriptText(const std::string& helperService, const std::string& token) {
   std::string text = kwinScriptSource;
-  const std::string placeholder = "@TOVRIN_HELPER_SERVICE@";
-  if (std::size_t at = text.find(placeholder); at != std::string::npos) {
-    text.replace(at, placeholder.size(), helperService);
-  }
+  replacePlaceholder(text, "@TOVRIN_HELPER_SERVICE@", helperService);
+  replacePlaceholder(text, "@TOVRIN_HELPER_TOKEN@", token);
   return text;
 }
 
 bool kwinAnswers(std::chrono::milliseconds timeout) {
-  sd_bus* bus = nullptr;
-  if (sd_bus_open_user(&bus) < 0) return false;
+  // The whole budget, the connection and its authentication included.
+  const BusClock::time_point deadline = BusClock::now() + timeout;
+  sd_bus* bus = openSessionBusBy(deadline);
+  if (bus == nullptr) return false;
   sd_bus_message* reply = nullptr;
-  int result = callWithin(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kwinService); }, &reply,
-      timeout);
+  int result = callBy(
+      bus, deadline, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "NameHasOwner", [](sd_bus_message* m) { return sd_bus_message_append(m, "s", kwinService); },
+      &reply);
   int has = 0;
   bool answers = result >= 0 && sd_bus_message_read(reply, "b", &has) >= 0 && has != 0;
   sd_bus_message_unref(reply);
@@ -102,7 +138,8 @@ KwinSession::~KwinSession() {
   descriptor_.reset();  // before the bus closes its descriptor
   sd_bus_slot_unref(objectSlot_);
   sd_bus_slot_unref(matchSlot_);
-  sd_bus_flush_close_unref(bus_);
+  // Not flushed: a flush waits for a hung bus without a limit.
+  sd_bus_close_unref(bus_);
 }
 
 void KwinSession::onDisplaysChanged(std::function<void()> callback) {
@@ -114,10 +151,8 @@ void KwinSession::onUpdate(std::function<void(const sway::SwayTree&, bool)> call
 }
 
 void KwinSession::start() {
-  if (sd_bus_open_user(&bus_) < 0) {
-    bus_ = nullptr;
-    return;
-  }
+  bus_ = openSessionBusBy(BusClock::now() + busDeadline);
+  if (bus_ == nullptr) return;
   const char* unique = nullptr;
   if (sd_bus_get_unique_name(bus_, &unique) < 0 || unique == nullptr) {
     sd_bus_close_unref(bus_);
@@ -127,7 +162,8 @@ void KwinSession::start() {
   busName_ = unique;
   static const sd_bus_vtable bridgeVtable[] = {
       SD_BUS_VTABLE_START(0),
-      SD_BUS_METHOD("report", "s", "", &KwinSession::onReport, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("report", "ss", "", &KwinSession::onReport, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("pointer", "ss", "", &KwinSession::onPointer, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
   sd_bus_add_object_vtable(bus_, &objectSlot_, bridgePath, bridgeInterface, bridgeVtable, this);
@@ -153,17 +189,39 @@ int KwinSession::onReport(sd_bus_message* message, void* self, sd_bus_error*) {
   return static_cast<KwinSession*>(self)->report(message);
 }
 
-int KwinSession::report(sd_bus_message* message) {
+int KwinSession::onPointer(sd_bus_message* message, void* self, sd_bus_error*) {
+  return static_cast<KwinSession*>(self)->pointerReport(message);
+}
+
+// KWin sends what any script of any program calls; only ours knows the token.
+const char* KwinSession::fromOwnScript(sd_bus_message* message) {
   const char* sender = sd_bus_message_get_sender(message);
-  if (sender == nullptr || kwinOwner_.empty() || kwinOwner_ != sender) {
-    return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_ACCESS_DENIED,
-                                      "reports are taken from KWin only");
+  const char *token = nullptr, *text = nullptr;
+  if (sender == nullptr || kwinOwner_.empty() || kwinOwner_ != sender ||
+      sd_bus_message_read(message, "ss", &token, &text) < 0 || token == nullptr ||
+      text == nullptr || !sameToken(token, token_)) {
+    return nullptr;
   }
-  const char* text = nullptr;
-  if (sd_bus_message_read(message, "s", &text) < 0 || text == nullptr) {
-    return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_INVALID_ARGS, "a report is a text");
+  return text;
+}
+
+int KwinSession::report(sd_bus_message* message) {
+  const char* text = fromOwnScript(message);
+  if (text == nullptr) {
+    return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_ACCESS_DENIED,
+                                      "reports are taken from the helper's own script only");
   }
   if (std::optional<KwinState> state = parseReport(text, numbers_)) take(std::move(*state));
+  return sd_bus_reply_method_return(message, "");
+}
+
+int KwinSession::pointerReport(sd_bus_message* message) {
+  const char* text = fromOwnScript(message);
+  if (text == nullptr) {
+    return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_ACCESS_DENIED,
+                                      "reports are taken from the helper's own script only");
+  }
+  if (std::optional<Point> at = parsePointer(text)) pointer_->set(at);
   return sd_bus_reply_method_return(message, "");
 }
 
@@ -175,6 +233,7 @@ void KwinSession::take(KwinState state) {
   sway::SwayTree tree = treeOf(state);
   bool displaysMoved = first || !sway::sameDisplays(tree, tree_);
   bool changed = first || !(tree == tree_);
+  if (state.pointer) pointer_->set(state.pointer);
   state_ = std::move(state);
   tree_ = std::move(tree);
   ++changeCount_;
@@ -215,6 +274,7 @@ void KwinSession::lost() {
   initialPending_ = false;
   state_ = {};
   tree_ = {};
+  pointer_->set(std::nullopt);
   ++changeCount_;
   if (had) {
     for (auto& callback : displayCallbacks_) callback();
@@ -227,9 +287,12 @@ void KwinSession::loadScript() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string folder = runtime != nullptr && *runtime == '/' ? runtime : "/tmp";
     std::string path = folder + "/tovrin-kwin-XXXXXX.js";
+    // Readable by the user only: the token in it is what tells our script's reports.
+    token_ = randomToken();
+    if (token_.empty()) return;
     int fd = ::mkstemps(path.data(), 3);
     if (fd < 0) return;
-    std::string text = scriptText(busName_);
+    std::string text = scriptText(busName_, token_);
     bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
     if (!written) {
@@ -254,20 +317,11 @@ void KwinSession::loadScript() {
   if (result < 0 || sd_bus_message_read(reply, "i", &id) < 0) id = -1;
   sd_bus_message_unref(reply);
   if (id < 0) return;
-  // KWin 5 puts the script at /<id>, KWin 6 at /Scripting/Script<id>.
-  std::string paths[] = {"/" + std::to_string(id), "/Scripting/Script" + std::to_string(id)};
-  bool running = false;
-  for (const std::string& path : paths) {
-    if (callWithin(bus_, kwinService, path.c_str(), "org.kde.kwin.Script", "run", noArguments) >=
-        0) {
-      running = true;
-      break;
-    }
-  }
-  if (!running) {
-    running = callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "start",
-                         noArguments) >= 0;
-  }
+  // KWin numbers scripts by how many are loaded, so the object of the number returned
+  // may be another program's script while ours has none. Start runs every loaded script
+  // that is not running yet, ours among them, and leaves running ones alone.
+  bool running = callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "start",
+                            noArguments) >= 0;
   scriptLoaded_ = running;
   initialPending_ = running;
   processPending();
@@ -309,19 +363,44 @@ bool KwinSession::synchronise() {
   return false;
 }
 
+std::optional<bool> KwinSession::scriptIsLoaded() {
+  sd_bus_message* reply = nullptr;
+  int result = callWithin(
+      bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
+      [this](sd_bus_message* m) { return sd_bus_message_append(m, "s", scriptName_.c_str()); },
+      &reply);
+  int loaded = 0;
+  if (result >= 0 && sd_bus_message_read(reply, "b", &loaded) < 0) result = -EBADMSG;
+  sd_bus_message_unref(reply);
+  if (result < 0) return std::nullopt;
+  return loaded != 0;
+}
+
 bool KwinSession::barrier() {
   if (!scriptLoaded_) loadScript();
   if (!scriptLoaded_) return false;
-  int result = callWithin(bus_, kwinService, "/", "org.freedesktop.DBus.Peer", "Ping", noArguments);
+  std::optional<bool> loaded = scriptIsLoaded();
   processPending();
-  if (result < 0) return false;
+  if (!loaded) return false;
+  if (!*loaded) {
+    // Unloaded under us, by another program or by KWin: ours reports no more.
+    scriptLoaded_ = false;
+    loadScript();
+    if (!scriptLoaded_) return false;
+  }
   // Just loaded: the first report is on its way.
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + busCallTimeout;
-  while (!reported_ && scriptLoaded_ && Clock::now() < deadline) {
+  while (initialPending_ && scriptLoaded_ && Clock::now() < deadline) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (sd_bus_wait(bus_, static_cast<std::uint64_t>(std::max<long>(left.count(), 0))) < 0) break;
     processPending();
+  }
+  if (initialPending_) {
+    // KWin answers but our script does not report: it is not running. Loaded again by
+    // the next barrier.
+    scriptLoaded_ = false;
+    return false;
   }
   return reported_;
 }

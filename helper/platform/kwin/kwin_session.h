@@ -4,12 +4,17 @@
 // again whenever KWin comes back on the bus), keeps the mirror of the last report and
 // unloads the script when the helper ends.
 //
-// Reports are taken only from the connection that owns org.kde.KWin; any other sender
-// is refused. Before answering, one Ping to KWin is the barrier: KWin sends its
-// script's calls and its replies on one connection, in order, so every report sent
-// before the reply has arrived with it. A KWin that let a barrier go unanswered is not
-// waited for again within the same bound. Without KWin on the bus every query gets its
-// failure answer; nothing is polled, the owner change brings it back.
+// Reports are taken only from the connection that owns org.kde.KWin, and of those only
+// the ones that carry the token written into the script this helper loaded (any program
+// can have KWin run a script of its own): anything else is refused and changes nothing.
+//
+// Before answering, asking KWin whether our script is loaded is the barrier: KWin sends
+// its script's calls and its replies on one connection, in order, so every report sent
+// before the reply has arrived with it. A script unloaded under us (KWin says it is not
+// loaded) or one that does not report after a load is loaded again. A KWin that let a
+// barrier go unanswered is not waited for again within the same bound. Without KWin on
+// the bus every query gets its failure answer; nothing is polled, the owner change
+// brings it back.
 //
 // Everything here runs on the main thread; each bus call waits at most about a second.
 
@@ -24,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +40,26 @@ inline constexpr const char* bridgePath = "/com/tovrin/Helper";
 inline constexpr const char* bridgeInterface = "com.tovrin.Helper";
 inline constexpr std::chrono::milliseconds busCallTimeout{1000};
 
-// The script's text with the helper's bus name in place.
-std::string scriptText(const std::string& helperService);
+// The script's text with the helper's bus name and the token of its reports in place.
+std::string scriptText(const std::string& helperService, const std::string& token);
+
+// Where KWin last saw the pointer, for the input queue: written on the main thread as
+// the script reports it, read from any.
+class KwinPointer {
+ public:
+  void set(std::optional<Point> at) {
+    std::lock_guard lock(mutex_);
+    at_ = at;
+  }
+  std::optional<Point> get() const {
+    std::lock_guard lock(mutex_);
+    return at_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<Point> at_;
+};
 
 class KwinSession {
  public:
@@ -62,6 +86,8 @@ class KwinSession {
   std::uint64_t changeCount() const { return changeCount_; }
   // The helper's unique name on the bus; empty without a bus.
   const std::string& busName() const { return busName_; }
+  // The pointer as the script last reported it; nothing while KWin is not there.
+  std::shared_ptr<const KwinPointer> pointer() const { return pointer_; }
 
   void onDisplaysChanged(std::function<void()> callback);
   // After each change of the mirror; `initial` for the first report after a load.
@@ -72,11 +98,17 @@ class KwinSession {
 
  private:
   static int onReport(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int onPointer(sd_bus_message* message, void* self, sd_bus_error* error);
   static int onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+  // The text of a call from our own script; nothing for any other call.
+  const char* fromOwnScript(sd_bus_message* message);
   int report(sd_bus_message* message);
+  int pointerReport(sd_bus_message* message);
   void ownerChanged(const std::string& owner);
   void loadScript();
   bool barrier();
+  // Whether KWin has our script loaded; nothing when it does not answer.
+  std::optional<bool> scriptIsLoaded();
   void lost();
   void take(KwinState state);
   void armWait();
@@ -91,6 +123,7 @@ class KwinSession {
   std::string kwinOwner_;
   std::string scriptPath_;
   std::string scriptName_;
+  std::string token_;
   bool scriptLoaded_ = false;
   bool reported_ = false;
   bool initialPending_ = false;
@@ -99,6 +132,7 @@ class KwinSession {
   KwinState state_;
   std::uint64_t changeCount_ = 0;
   sway::SwayTree tree_;
+  std::shared_ptr<KwinPointer> pointer_ = std::make_shared<KwinPointer>();
   std::vector<std::function<void()>> displayCallbacks_;
   std::vector<std::function<void(const sway::SwayTree&, bool)>> updateCallbacks_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

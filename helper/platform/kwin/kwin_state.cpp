@@ -1,8 +1,11 @@
 #include "helper/platform/kwin/kwin_state.h"
 
+#include "helper/text/replace_invalid_utf8.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace tovrin::platform::kwin {
@@ -42,6 +45,40 @@ WindowType typeOf(const std::string& text) {
   return WindowType::other;
 }
 
+// Whether no array or object of the JSON text opens deeper than `limit`; brackets inside
+// strings do not count. Costs one pass, and no parse, for a text nested without end.
+bool nestedWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::optional<Point> pointOf(const json& value) {
+  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
+    return std::nullopt;
+  }
+  Point at{value[0].get<double>(), value[1].get<double>()};
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return std::nullopt;
+  return at;
+}
+
 double overlap(const Rect& a, const Rect& b) {
   double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
   double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
@@ -56,10 +93,13 @@ std::int64_t WindowNumbers::numberFor(const std::string& key) {
   return it->second;
 }
 
-std::optional<KwinState> parseReport(const std::string& text, WindowNumbers& numbers) {
-  json root = json::parse(text, nullptr, false);
+std::optional<KwinState> parseReport(std::string_view text, WindowNumbers& numbers) {
+  if (!nestedWithin(text, maxReportDepth)) return std::nullopt;
+  // A client's class or desktop-file name is any bytes it likes.
+  json root = json::parse(replaceInvalidUTF8(text), nullptr, false);
   if (root.is_discarded() || !root.is_object()) return std::nullopt;
   KwinState state;
+  if (auto pointer = root.find("pointer"); pointer != root.end()) state.pointer = pointOf(*pointer);
   state.activeKey = textOf(root, "active");
   if (auto desktop = root.find("desktop"); desktop != root.end()) {
     state.desktop = desktop->is_string() ? desktop->get<std::string>() : desktop->dump();
@@ -104,6 +144,13 @@ std::optional<KwinState> parseReport(const std::string& text, WindowNumbers& num
     }
   }
   return state;
+}
+
+std::optional<Point> parsePointer(std::string_view text) {
+  if (!nestedWithin(text, 1)) return std::nullopt;
+  json value = json::parse(text, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return pointOf(value);
 }
 
 std::int64_t layerOf(const KwinWindow& window) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovrin::platform::kwin {
@@ -49,6 +50,7 @@ struct KwinState {
   std::string activeKey;            // empty while no window is active
   std::string desktop;
   std::vector<KwinOutput> outputs;
+  std::optional<Point> pointer;  // where the cursor was, when the report tells
   bool operator==(const KwinState&) const = default;
 };
 
@@ -62,8 +64,15 @@ class WindowNumbers {
   std::int64_t next_ = 1;
 };
 
-// The state from a report's text; nothing when the text is not a report.
-std::optional<KwinState> parseReport(const std::string& text, WindowNumbers& numbers);
+// Reports nest four deep; one nested deeper than this is no report of ours.
+inline constexpr int maxReportDepth = 32;
+
+// The state from a report's text; nothing when the text is not a report or nests deeper
+// than maxReportDepth. Bytes that are not UTF-8 are repaired, never a reason to refuse.
+std::optional<KwinState> parseReport(std::string_view text, WindowNumbers& numbers);
+
+// The pointer from the text "[x,y]"; nothing for anything else.
+std::optional<Point> parsePointer(std::string_view text);
 
 // The window's layer: 0 for ordinary and fullscreen windows, 3 for keep-above ones, 20
 // for panels, 25 for notifications, 101 for menus and tooltips.

@@ -1,7 +1,9 @@
 // Loaded into KWin by the Tovrin helper: reports the desktop's state to the helper's
 // bridge object on every change KWin tells of. Runs on KWin 5 (clientList, clientAdded)
-// and KWin 6 (windowList, windowAdded). The helper's bus name replaces the placeholder.
+// and KWin 6 (windowList, windowAdded). The helper's bus name and the token that tells
+// its own script's reports from any other script's replace the placeholders.
 var helperService = "@TOVRIN_HELPER_SERVICE@";
+var helperToken = "@TOVRIN_HELPER_TOKEN@";
 var helperPath = "/com/tovrin/Helper";
 var helperInterface = "com.tovrin.Helper";
 
@@ -106,6 +108,27 @@ function describe(w, index) {
   };
 }
 
+function cursor() {
+  var p = workspace.cursorPos;
+  return [p.x, p.y];
+}
+
+// One pointer report in flight at most: a move while one is on its way is sent when it
+// is answered. A full report carries the pointer too and starts over, so a report lost
+// on the way holds nothing back for long.
+var pointerInFlight = false;
+var pointerMoved = false;
+
+function reportPointer() {
+  pointerInFlight = true;
+  pointerMoved = false;
+  callDBus(helperService, helperPath, helperInterface, "pointer", helperToken,
+           JSON.stringify(cursor()), function () {
+             pointerInFlight = false;
+             if (pointerMoved) reportPointer();
+           });
+}
+
 function report(reason) {
   var list = windows();
   var described = [];
@@ -121,9 +144,12 @@ function report(reason) {
     windows: described,
     active: a ? String(a.internalId) : "",
     desktop: desktopText(currentDesktop()),
-    outputs: outputs()
+    outputs: outputs(),
+    pointer: cursor()
   };
-  callDBus(helperService, helperPath, helperInterface, "report", JSON.stringify(state));
+  pointerInFlight = false;
+  callDBus(helperService, helperPath, helperInterface, "report", helperToken,
+           JSON.stringify(state));
 }
 
 function watch(w) {
@@ -165,5 +191,8 @@ connect("clientMaximizeSet", function (w, horizontally, vertically) {
   report("window");
 });
 connect("stackingOrderChanged", function () { report("window"); });
+connect("cursorPosChanged", function () {
+  if (pointerInFlight) pointerMoved = true; else reportPointer();
+});
 
 report("start");
