@@ -24,6 +24,8 @@ packages=(
   kwin-wayland
   # the example host (examples/host.py) and its test
   python3
+  # the Debian package (cpack -G DEB finds its dependencies with dpkg-shlibdeps)
+  dpkg-dev
 )
 
 missing=()
