@@ -17,7 +17,8 @@ python3 "$source_dir/examples/host.py" --bundle="$scratch/Tovrin.app" --seconds=
   --colour=orange >"$scratch/out" 2>&1 || { cat "$scratch/out"; exit 1; }
 cat "$scratch/out"
 grep -q '^hello: protocol 8, pid ' "$scratch/out"
-grep -q '^displays: 1920x1080 (main), 1920x1080$' "$scratch/out"
+# Other tests on the shared desktop may add monitors meanwhile.
+grep -q '^displays: 1920x1080 (main), 1920x1080' "$scratch/out"
 grep -q '^snapshot: [0-9]* windows' "$scratch/out"
 grep -q '^icon: orange$' "$scratch/out"
 grep -q '^the helper ended with status 0$' "$scratch/out"
