@@ -19,14 +19,16 @@ state=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-demo.XXXXXX")
 helper_pid=""
 client_pid=""
 cleanup() {
-  trap - EXIT INT TERM
+  # Nothing cuts the stopping short: a Ctrl-C or TERM now waits for it to finish.
+  trap '' INT TERM HUP
+  trap - EXIT
   for pid in $helper_pid $client_pid; do kill "$pid" 2>/dev/null || true; done
   for pid in $helper_pid $client_pid; do wait "$pid" 2>/dev/null || true; done
   bash "$here/../tests/desktop/stop-desktop.sh" "$state" >/dev/null 2>&1 || true
   rm -rf "$state"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP
 
 # Starts PROGRAM with its standard input and output on two pipes; sets started_pid,
 # to_fd (write there) and from_fd (read there).

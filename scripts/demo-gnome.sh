@@ -14,14 +14,16 @@ helper=$build/helper/TovrinHelper
 state=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-gnome-demo.XXXXXX")
 pids=()
 cleanup() {
-  trap - EXIT INT TERM
+  # Nothing cuts the stopping short: a Ctrl-C or TERM now waits for it to finish.
+  trap '' INT TERM HUP
+  trap - EXIT
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   bash "$repo/tests/gnome/stop-gnome-shell.sh" "$state/shell" >/dev/null 2>&1 || true
   rm -rf "$state"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP
 
 start() {
   local name=$1
@@ -31,6 +33,14 @@ start() {
   started_pid=$!
   pids+=("$started_pid")
   exec {to_fd}>"$state/$name.in" {from_fd}<"$state/$name.out"
+}
+
+# Runs a command to its end, but a Ctrl-C ends the demo at once: gjs takes SIGINT as
+# its own, so the command runs in the background (killed by cleanup) and is waited for.
+run() {
+  "$@" &
+  pids+=("$!")
+  wait "$!"
 }
 
 echo "# starting a private headless GNOME Shell (Wayland, two monitors, the Tovrin extension)"
@@ -68,16 +78,19 @@ window unfullscreen
 expect '"frontmostFullscreen","value":false'
 
 echo "# Super+Page Down and Super+Page Up: to the next workspace and back"
-gjs "$repo/tests/gnome/remote-input.js" super:109
+run gjs "$repo/tests/gnome/remote-input.js" super:109
 expect '"spaceChanged"'
-gjs "$repo/tests/gnome/remote-input.js" super:104
+run gjs "$repo/tests/gnome/remote-input.js" super:104
 expect '"spaceChanged"'
 
 send '{"type":"setInputCounting","on":true}'
 send '{"type":"ping","id":5}'
 expect '"pong"'
 echo "# typing 5 keys, 2 left clicks, 1 right click and 3 scroll steps (RemoteDesktop)"
-gjs "$repo/tests/gnome/remote-input.js" keys:5 click:left:2 click:right:1 scroll:3
+# One session per key: the Shell tells presses that go straight to a window by the
+# window's user time, in milliseconds, so presses typed back to back could count once.
+for _ in 1 2 3 4 5; do run gjs "$repo/tests/gnome/remote-input.js" keys:1; done
+run gjs "$repo/tests/gnome/remote-input.js" click:left:2 click:right:1 scroll:3
 drain 1
 send '{"type":"setInputCounting","on":false}'
 

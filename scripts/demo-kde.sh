@@ -17,7 +17,7 @@ for program in "$helper" "$client"; do
 done
 [ -x /usr/bin/kwin_wayland ] || { echo "demo-kde: kwin_wayland is not installed" >&2; exit 1; }
 
-state=$(mktemp -d /tmp/tovrin-demo-kde.XXXXXX)
+state=$(mktemp -d "${TMPDIR:-/tmp}"/tovrin-demo-kde.XXXXXX)
 run=$state/run
 mkdir -m 700 "$run" "$state/bin"
 mkdir -p "$state/home/.config"
@@ -25,7 +25,9 @@ printf '[Desktops]\nNumber=2\nRows=1\n' >"$state/home/.config/kwinrc"
 cp /usr/bin/kwin_wayland "$state/bin/kwin_wayland"
 bus_pid="" kwin_pid="" helper_pid="" editor_pid="" notes_pid=""
 cleanup() {
-  trap - EXIT INT TERM
+  # Nothing cuts the stopping short: a Ctrl-C or TERM now waits for it to finish.
+  trap '' INT TERM HUP
+  trap - EXIT
   for pid in $helper_pid $editor_pid $notes_pid; do kill "$pid" 2>/dev/null || true; done
   for pid in $helper_pid $editor_pid $notes_pid; do wait "$pid" 2>/dev/null || true; done
   for pid in $kwin_pid $bus_pid; do
@@ -36,7 +38,7 @@ cleanup() {
   rm -rf "$state"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP
 
 echo "# starting a private session bus and a headless KWin (two outputs, two desktops)"
 mkfifo "$state/bus.address"

@@ -15,13 +15,15 @@ for program in "$helper" "$client"; do
 done
 command -v sway >/dev/null || { echo "demo-sway: sway is not installed" >&2; exit 1; }
 
-state=$(mktemp -d /tmp/tovrin-demo-sway.XXXXXX)
+state=$(mktemp -d "${TMPDIR:-/tmp}"/tovrin-demo-sway.XXXXXX)
 chmod 755 "$state"
 run=$state/run
 mkdir -m 700 "$run"
 sway_pid="" helper_pid="" editor_pid="" notes_pid=""
 cleanup() {
-  trap - EXIT INT TERM
+  # Nothing cuts the stopping short: a Ctrl-C or TERM now waits for it to finish.
+  trap '' INT TERM HUP
+  trap - EXIT
   for pid in $helper_pid $editor_pid $notes_pid; do kill "$pid" 2>/dev/null || true; done
   for pid in $helper_pid $editor_pid $notes_pid; do wait "$pid" 2>/dev/null || true; done
   if [ -n "$sway_pid" ]; then
@@ -32,7 +34,7 @@ cleanup() {
   rm -rf "$state"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then

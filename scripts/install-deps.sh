@@ -22,6 +22,10 @@ packages=(
   gnome-shell gjs gir1.2-gtk-3.0 libglib2.0-bin
   # KWin backend tests: headless KWin (kwin_wayland 5.27) on a private session bus
   kwin-wayland
+  # the example host (examples/host.py) and its test
+  python3
+  # the Debian package (cpack -G DEB finds its dependencies with dpkg-shlibdeps)
+  dpkg-dev
 )
 
 missing=()

@@ -36,6 +36,8 @@ if [ "${TOVRIN_DEMO:-0}" = kde ]; then
   exec bash scripts/demo-kde.sh "$build"
 fi
 if [ "${TOVRIN_DEMO:-0}" != 1 ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  echo "run.sh: the helper runs on this desktop and waits for commands, one JSON object per" \
+    "line, e.g. {\"type\":\"ping\",\"id\":1}; {\"type\":\"quit\"} or Ctrl-D ends it" >&2
   exec "$build/helper/TovrinHelper" "$@"
 fi
 exec bash scripts/demo-desktop.sh "$build"

@@ -50,18 +50,21 @@ void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const Bac
 //   none  always: no windows, no displays, no window server, no applications.
 constexpr BackendEntry backends[] = {
 #if TOVRIN_BACKEND_SWAY
-    {"sway", platform::probeSwayBackend, platform::fillSwayBackend},
+    {"sway", platform::probeSwayBackend, platform::fillSwayBackend,
+     "WAYLAND_DISPLAY and a SWAYSOCK or I3SOCK that answers"},
 #endif
 #if TOVRIN_BACKEND_KWIN
-    {"kwin", platform::probeKwinBackend, platform::fillKwinBackend},
+    {"kwin", platform::probeKwinBackend, platform::fillKwinBackend,
+     "WAYLAND_DISPLAY and org.kde.KWin on the session bus"},
 #endif
 #if TOVRIN_BACKEND_GNOME
-    {"gnome", platform::probeGnomeBackend, platform::fillGnomeBackend},
+    {"gnome", platform::probeGnomeBackend, platform::fillGnomeBackend,
+     "WAYLAND_DISPLAY and GNOME in XDG_CURRENT_DESKTOP"},
 #endif
 #if TOVRIN_BACKEND_X11
-    {"x11", platform::probeX11Backend, platform::fillX11Backend},
+    {"x11", platform::probeX11Backend, platform::fillX11Backend, "DISPLAY"},
 #endif
-    {"none", always, fillNoDesktop},
+    {"none", always, fillNoDesktop, ""},
 };
 
 std::string knownNames(std::span<const BackendEntry> table) {
@@ -83,7 +86,14 @@ const BackendEntry& chooseBackend(std::span<const BackendEntry> table, std::stri
                                   std::string& diagnostic) {
   if (!requested.empty()) {
     for (const BackendEntry& entry : table) {
-      if (entry.name == requested) return entry;
+      if (entry.name != requested) continue;
+      // Said once at start, so that a forced backend on the wrong desktop is not silent.
+      if (&entry != &table.back() && !entry.probe()) {
+        diagnostic = "TOVRIN_BACKEND=" + std::string(requested) +
+                     ": its desktop does not answer (" + entry.name + " needs " + entry.needs +
+                     "); answering as without a desktop until it does";
+      }
+      return entry;
     }
     diagnostic = "TOVRIN_BACKEND names no backend of this build (" + knownNames(table) + "): \"" +
                  std::string(requested) + "\"; choosing one";

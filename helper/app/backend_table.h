@@ -13,7 +13,8 @@ namespace tovrin {
 std::span<const platform::BackendEntry> backendTable();
 
 // The entry named `requested` when there is one; otherwise the first whose probe
-// succeeds, or the last. A `requested` name the table lacks also sets `diagnostic`.
+// succeeds, or the last. A `requested` name the table lacks sets `diagnostic`, and so
+// does a named entry whose probe fails (it is chosen all the same).
 const platform::BackendEntry& chooseBackend(std::span<const platform::BackendEntry> table,
                                             std::string_view requested, std::string& diagnostic);
 

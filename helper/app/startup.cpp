@@ -65,6 +65,10 @@ int runHelper(int argc, char** argv) {
 
   const ParsedArguments launchOptions =
       parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (launchOptions.printHelp) {
+    std::fputs(usageText().c_str(), stdout);
+    std::exit(0);
+  }
   if (launchOptions.printVersion) {
     std::printf("tovrin-helper protocol %lld\n", static_cast<long long>(protocolVersion));
     std::exit(0);

@@ -58,6 +58,8 @@ struct BackendEntry {
   const char* name;
   bool (*probe)();
   void (*fill)(Backend& backend, const BackendStart& start);
+  // What the probe looks for, for the hint when a backend forced by name fails it.
+  const char* needs;
 };
 
 }  // namespace tovrin::platform

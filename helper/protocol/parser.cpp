@@ -147,6 +147,12 @@ constexpr CommandRow commandRows[] = {
 
 }  // namespace
 
+std::vector<std::string_view> commandTypes() {
+  std::vector<std::string_view> types;
+  for (const CommandRow& row : commandRows) types.push_back(row.type);
+  return types;
+}
+
 ParsedLine parseCommand(std::string_view line) {
   std::optional<CommandMembers> members = readCommandMembers(line);
   if (!members) return InvalidLine{std::nullopt, "malformed command: not a JSON object"};

@@ -6,11 +6,15 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tovrin {
 
 // Pure; reads no global state.
 ParsedLine parseCommand(std::string_view line);
+
+// Every command type parseCommand knows, in its table's order.
+std::vector<std::string_view> commandTypes();
 
 // The value readers. A missing member is passed as nullptr.
 bool isJSONBool(const nlohmann::json* value);

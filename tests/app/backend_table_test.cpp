@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -36,9 +38,9 @@ bool probeLast() {
 void fillNothing(Backend&, const BackendStart&) {}
 
 constexpr BackendEntry table[] = {
-    {"first", probeFirst, fillNothing},
-    {"second", probeSecond, fillNothing},
-    {"none", probeLast, fillNothing},
+    {"first", probeFirst, fillNothing, "the first desktop"},
+    {"second", probeSecond, fillNothing, "the second desktop"},
+    {"none", probeLast, fillNothing, ""},
 };
 
 TEST(BackendTable, FirstAnsweringProbeWinsUnlessANameForcesOne) {
@@ -51,8 +53,9 @@ TEST(BackendTable, FirstAnsweringProbeWinsUnlessANameForcesOne) {
       {true, true, "", "first", 1, false},
       {false, true, "", "second", 2, false},
       {false, false, "", "none", 2, false},
-      // A known name is taken without asking any probe, even one that fails.
-      {false, false, "second", "second", 0, false},
+      // A known name is taken even when its probe fails, which is then said.
+      {false, false, "second", "second", 1, true},
+      {false, true, "second", "second", 1, false},
       {true, true, "none", "none", 0, false},
       // An unknown name: the automatic choice, and one diagnostic.
       {false, true, "sway", "second", 2, true},
@@ -68,6 +71,15 @@ TEST(BackendTable, FirstAnsweringProbeWinsUnlessANameForcesOne) {
     EXPECT_EQ(probes, c.probes) << c.requested;
     EXPECT_EQ(diagnostic.empty(), !c.diagnosed) << c.requested << ": " << diagnostic;
   }
+}
+
+TEST(BackendTable, AForcedBackendWhoseDesktopDoesNotAnswerSaysWhatItNeeds) {
+  firstAnswers = false;
+  std::string diagnostic;
+  chooseBackend(table, "first", diagnostic);
+  EXPECT_EQ(diagnostic,
+            "TOVRIN_BACKEND=first: its desktop does not answer (first needs the first desktop); "
+            "answering as without a desktop until it does");
 }
 
 TEST(BackendTable, UnknownNameIsNamedInTheDiagnosticWithTheKnownOnes) {
@@ -119,6 +131,23 @@ TEST(BackendChoice, NamedBackendStartsQuietly) {
   EXPECT_EQ(helper.readReply(), R"({"type":"error","id":2,"message":"window list unavailable"})");
   helper.closeStdin();
   EXPECT_EQ(helper.readStderr(), "");
+  EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+TEST(BackendChoice, AForcedBackendWithoutItsDesktopSaysSoInOneLine) {
+  const auto built = backendTable();
+  if (std::none_of(built.begin(), built.end(),
+                   [](const BackendEntry& entry) { return entry.name == std::string("x11"); })) {
+    GTEST_SKIP() << "built without the X11 backend";
+  }
+  HelperProcess helper(withEnvironment({"DISPLAY", "TOVRIN_BACKEND=x11"}));
+  EXPECT_EQ(helper.readLine(), helloFor(helper.pid()));
+  helper.write(ping(1));
+  EXPECT_EQ(helper.readReply(), pong(1));
+  helper.closeStdin();
+  EXPECT_EQ(helper.readStderr(),
+            "tovrin-helper: TOVRIN_BACKEND=x11: its desktop does not answer (x11 needs DISPLAY); "
+            "answering as without a desktop until it does\n");
   EXPECT_EQ(helper.waitForExit(), 0);
 }
 

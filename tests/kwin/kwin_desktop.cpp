@@ -1,5 +1,7 @@
 #include "tests/kwin/kwin_desktop.h"
 
+#include "tests/support/x_server_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -187,6 +189,7 @@ void KwinDesktop::stop() {
     ::kill(-*pid, SIGKILL);  // whatever it started
     *pid = -1;
   }
+  removeStaleXServerFiles(xDisplay_, true);
   if (directory_.empty()) return;
   // The log is kept for a KWin that did not start.
   std::error_code ignored;
@@ -213,6 +216,7 @@ void KwinDesktop::kill() {
   waitpid(kwin_, nullptr, 0);
   ::kill(-kwin_, SIGKILL);
   kwin_ = -1;
+  removeStaleXServerFiles(xDisplay_, true);
   waitUntil([this] { return !kwinOnBus(busAddress_); }, 10.0);
   std::error_code ignored;
   std::filesystem::remove(runtimeDir_ + "/" + socketName_, ignored);

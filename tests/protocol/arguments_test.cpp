@@ -99,6 +99,16 @@ TEST(ParseArguments, VersionAmongOtherArguments) {
   EXPECT_EQ(parsed.settings.inputHz, 60.0);
 }
 
+TEST(ParseArguments, HelpIsItsOwnArgumentOnly) {
+  ParsedArguments parsed = parseArguments({"--help", "--input-hz=60", "--help=1", "-h"});
+  EXPECT_TRUE(parsed.printHelp);
+  EXPECT_FALSE(parsed.printVersion);
+  EXPECT_EQ(parsed.settings.inputHz, 60.0);
+  EXPECT_EQ(parsed.diagnostics, (std::vector<std::string>{"ignoring unknown option --help",
+                                                          "ignoring unknown argument -h"}));
+  EXPECT_FALSE(parseArguments({"--version"}).printHelp);
+}
+
 TEST(LeadingCharacters, KeepsWholeUTF8Sequences) {
   EXPECT_EQ(leadingCharacters("abcdef", 3), "abc");
   EXPECT_EQ(leadingCharacters("ab", 3), "ab");

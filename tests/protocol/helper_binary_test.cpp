@@ -7,9 +7,13 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 namespace tovrin::testing {
@@ -125,6 +129,45 @@ TEST(HelperStart, VersionIsPrintedAloneWithoutHelloOrDiagnostics) {
   EXPECT_TRUE(helper.expectEndOfOutput());
   EXPECT_EQ(helper.readStderr(), "");
   EXPECT_EQ(helper.waitForExit(), 0);
+}
+
+// The manual page as text: roff's font changes dropped and its escaped hyphens plain.
+std::string manualPageText() {
+  std::ifstream file(TOVRIN_SOURCE_DIR "/docs/TovrinHelper.1");
+  std::stringstream roff;
+  roff << file.rdbuf();
+  std::string text = std::regex_replace(roff.str(), std::regex(R"(\\f[BIR])"), "");
+  return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+}
+
+TEST(HelperStart, HelpPrintsTheUsageAloneAndTheManualPageHasEveryOption) {
+  HelperProcess helper(withArguments({"--bogus=1", "--help", "--version"}));
+  std::vector<std::string> usage;
+  while (auto line = helper.readLine()) usage.push_back(*line);
+  EXPECT_EQ(helper.readStderr(), "");
+  EXPECT_EQ(helper.waitForExit(), 0);
+  ASSERT_FALSE(usage.empty());
+  EXPECT_EQ(usage[0], "usage: TovrinHelper [--name=value ...]");
+
+  // Each option's line and the lines that explain it, as the page must have them.
+  const std::string page = manualPageText();
+  std::size_t options = 0;
+  for (std::size_t i = 0; i < usage.size(); ++i) {
+    if (!usage[i].starts_with("  --")) continue;
+    ++options;
+    EXPECT_NE(page.find("\n" + usage[i].substr(2) + "\n"), std::string::npos) << usage[i];
+    for (std::size_t j = i + 1; j < usage.size() && usage[j].starts_with("      "); ++j) {
+      EXPECT_NE(page.find(usage[j].substr(6)), std::string::npos) << usage[j];
+    }
+  }
+  EXPECT_GT(options, 0u);
+  // And the page's options are all the helper's.
+  const std::size_t begin = page.find(".SH OPTIONS");
+  std::istringstream lines(page.substr(begin, page.find(".SH ENVIRONMENT") - begin));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("--")) continue;
+    EXPECT_NE(std::find(usage.begin(), usage.end(), "  " + line), usage.end()) << line;
+  }
 }
 
 TEST(HelperStart, DiagnosticsGoToStandardErrorAndTheHelperRuns) {

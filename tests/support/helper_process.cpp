@@ -1,5 +1,9 @@
 #include "tests/support/helper_process.h"
 
+#include "tests/support/protocol_lines.h"
+
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -51,9 +55,19 @@ int childSubreaper() {
   return value;
 }
 
+// Lines of the protocol come from the helper, not from the dock host or a version request.
+bool speaksProtocol(const HelperOptions& options) {
+  if (!options.program.ends_with("/TovrinHelper")) return false;
+  for (const std::string& argument : options.arguments) {
+    if (argument == "--version" || argument == "--help") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-HelperProcess::HelperProcess(HelperOptions options) : parent_(options.parent) {
+HelperProcess::HelperProcess(HelperOptions options)
+    : parent_(options.parent), checkLines_(speaksProtocol(options)) {
   // A helper that has gone makes our writes fail instead of killing the test.
   std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
@@ -209,6 +223,11 @@ std::optional<std::string> HelperProcess::readLine(double timeoutSeconds) {
     if (newline != std::string::npos) {
       std::string line = buffered_.substr(0, newline);
       buffered_.erase(0, newline + 1);
+      if (checkLines_) {
+        if (auto problem = protocolLineProblem(line)) {
+          ADD_FAILURE() << "a line outside the protocol (" << *problem << "): " << line;
+        }
+      }
       return line;
     }
     if (!fill(remainingMs(deadline) / 1000.0)) return std::nullopt;

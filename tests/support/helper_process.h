@@ -48,6 +48,7 @@ class HelperProcess {
   void closeStdout();  // our read end of the helper's standard output
 
   // The next line of standard output without its newline; nothing on timeout or EOF.
+  // Each line is checked against the protocol's schema; one that fails it fails the test.
   std::optional<std::string> readLine(double timeoutSeconds = 5.0);
   // The next line that is not an unsolicited event (isEventLine).
   std::optional<std::string> readReply(double timeoutSeconds = 5.0);
@@ -90,6 +91,7 @@ class HelperProcess {
                               const int err[2]);
 
   HelperParent parent_;
+  bool checkLines_;
   pid_t pid_ = -1;
   pid_t intermediate_ = -1;
   int pidfd_ = -1;

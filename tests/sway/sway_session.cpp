@@ -1,5 +1,7 @@
 #include "tests/sway/sway_session.h"
 
+#include "tests/support/x_server_files.h"
+
 #include "helper/platform/sway/ipc_connection.h"
 
 #include <fcntl.h>
@@ -118,19 +120,19 @@ SwaySession::SwaySession() {
       },
       20.0);
   waylandSocket_ = firstMatch(runtimeDir_ + "/wayland-*[0-9]");
-  // XWayland and the bar come up after the IPC.
-  // Its display number: the lock files in the shared /tmp still count.
-  std::string xSockets = "/proc/" + std::to_string(pid_) + "/root/tmp/.X11-unix/X*";
-  bool ready = up && !waylandSocket_.empty() &&
-               waitUntil(
-                   [&] {
-                     if (!namespaced_) return true;
-                     std::string x = firstMatch(xSockets);
-                     if (x.empty()) return false;
-                     xDisplay_ = ":" + x.substr(x.rfind('X') + 1);
-                     return true;
-                   },
-                   20.0);
+  // XWayland and the bar come up after the IPC. XWayland takes the first display number
+  // free on the machine (the lock files in the shared /tmp count, also in sway's
+  // namespaces), so its own command line says which; its socket comes a moment later.
+  const std::string xSockets =
+      namespaced_ ? "/proc/" + std::to_string(pid_) + "/root/tmp/.X11-unix/X" : "/tmp/.X11-unix/X";
+  bool ready =
+      up && !waylandSocket_.empty() &&
+      waitUntil(
+          [&] {
+            xDisplay_ = xwaylandDisplayInGroup(pid_);
+            return !xDisplay_.empty() && std::filesystem::exists(xSockets + xDisplay_.substr(1));
+          },
+          20.0);
   if (!ready) {
     kill();
     throw std::runtime_error("headless sway did not start; see " + directory_ + "/sway.log");
@@ -145,6 +147,8 @@ SwaySession::~SwaySession() {
   }
   // Whatever it started (XWayland, the bar) is in its process group.
   if (pid_ != -1) ::kill(-std::abs(pid_), SIGKILL);
+  // In sway's namespaces the socket was on a private tmpfs; the lock is in the shared /tmp.
+  removeStaleXServerFiles(xDisplay_, !namespaced_);
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
 }
@@ -155,6 +159,7 @@ void SwaySession::kill() {
   waitpid(pid_, nullptr, 0);
   ::kill(-pid_, SIGKILL);
   pid_ = -pid_;  // remembered for the group, no longer running
+  removeStaleXServerFiles(xDisplay_, !namespaced_);
 }
 
 std::vector<std::string> SwaySession::helperEnvironment() const {

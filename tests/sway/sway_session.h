@@ -44,7 +44,7 @@ class SwaySession {
   std::string runtimeDir_;
   std::string ipcSocket_;
   std::string waylandSocket_;
-  std::string xDisplay_ = ":0";
+  std::string xDisplay_;  // XWayland's, ":<n>"
   pid_t pid_ = -1;
   bool namespaced_ = false;
 };
