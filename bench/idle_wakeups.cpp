@@ -170,10 +170,10 @@ Result measure(const State& state, double seconds) {
   LineChild helper(argv, state.environment);
   helper.readUntil("{\"type\":\"hello\"");
   helper.send("{\"type\":\"snapshot\",\"id\":1}");
-  helper.readUntil("{\"type\":\"snapshot\"");
+  helper.readReply("snapshot", 1);
   for (const std::string& command : state.commands) helper.send(command);
   helper.send("{\"type\":\"ping\",\"id\":2}");
-  helper.readUntil("{\"type\":\"pong\"");
+  helper.readReply("pong", 2);
   // Start-up work (and the desktop settling after the last state) is not idle cost.
   std::this_thread::sleep_for(std::chrono::seconds(3));
 
