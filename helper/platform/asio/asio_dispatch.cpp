@@ -289,8 +289,10 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
         }
       }
       seen = list_->submitted.load(std::memory_order_acquire);
-      drain(*list_, true);
-      context_.poll();  // timers and descriptors that fell due meanwhile
+      // Run inside the loop, as all its work is, with the timers and descriptors that
+      // fell due meanwhile.
+      asio::post(context_, [list = list_] { drain(*list, true); });
+      context_.poll();
       until = Clock::now() + spin;
     }
   }
