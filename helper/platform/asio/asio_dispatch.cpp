@@ -233,7 +233,7 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
       : ExecutorQueue(context.get_executor()),
         context_(context),
         wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-        woken_(context, wakeFd_.fd, [this] { woken(*list_); }) {
+        woken_(context, wakeFd_.fd, [this] { woken(); }) {
     woken_.arm();
   }
 
@@ -248,7 +248,8 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
     }
     list_->submitted.fetch_add(1, std::memory_order_release);
     if (onLoop) {
-      if (wake) asio::post(context_, [list = list_] { drain(*list, false); });
+      if (wake)
+        asio::post(context_, [list = list_, &loop = context_] { drain(list, loop, false); });
       return;
     }
     posterProcessor.store(::sched_getcpu(), std::memory_order_relaxed);
@@ -291,7 +292,7 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
       seen = list_->submitted.load(std::memory_order_acquire);
       // Run inside the loop, as all its work is, with the timers and descriptors that
       // fell due meanwhile.
-      asio::post(context_, [list = list_] { drain(*list, true); });
+      asio::post(context_, [list = list_, &loop = context_] { drain(list, loop, true); });
       context_.poll();
       until = Clock::now() + spin;
     }
@@ -312,30 +313,37 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
     std::atomic<std::uint64_t> submitted{0};
   };
 
-  // Runs what the list holds now, in order. `stayDue` keeps submitters from waking the
-  // loop, which goes on looking itself.
-  static void drain(List& list, bool stayDue) {
-    std::vector<Task> batch = std::move(list.spare);
+  // Runs what the list holds now, in order; what comes meanwhile needs no wake-up, as
+  // the loop looks again before it sleeps. `stayDue` keeps submitters from waking the
+  // loop afterwards too, which goes on looking itself.
+  static void drain(const std::shared_ptr<List>& list, asio::io_context& loop, bool stayDue) {
+    std::vector<Task> batch = std::move(list->spare);
     {
-      std::lock_guard guard(list.lock);
-      batch.swap(list.pending);
-      list.due = stayDue;
+      std::lock_guard guard(list->lock);
+      batch.swap(list->pending);
     }
     for (Task& task : batch) {
       ++mainQueueWork;
       task();
     }
     batch.clear();
-    list.spare = std::move(batch);
+    list->spare = std::move(batch);
+    bool more = false;
+    {
+      std::lock_guard guard(list->lock);
+      more = !list->pending.empty();
+      if (!more) list->due = stayDue;
+    }
+    if (more) asio::post(loop, [list, &loop, stayDue] { drain(list, loop, stayDue); });
   }
 
-  void woken(List& list) {
+  void woken() {
     // Armed again before the count is read: a wake-up written from here on brings
     // another call, and what was submitted before it runs now.
     woken_.arm();
     std::uint64_t count = 0;
     (void)!::read(wakeFd_.fd, &count, sizeof count);
-    drain(list, false);
+    drain(list_, context_, false);
   }
 
   struct OwnedFd {
