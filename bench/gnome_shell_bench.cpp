@@ -8,6 +8,8 @@
 //
 //   gnome_shell_bench [repetitions] [typing seconds]
 
+#include "bench/reply_reader.h"
+
 #include <systemd/sd-bus.h>
 
 #include <fcntl.h>
@@ -25,12 +27,15 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace {
+
+using tovrin::bench::isReplyTo;
 
 double nowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -87,13 +92,23 @@ struct Child {
   void write(const std::string& text) { (void)!::write(in, text.data(), text.size()); }
   // The next line containing `needle`; empty after the timeout.
   std::string lineWith(const std::string& needle, double timeoutSeconds = 20.0) {
+    return lineWhere([&](std::string_view line) { return line.find(needle) != line.npos; },
+                     timeoutSeconds);
+  }
+  // The reply of that type with that id (isReplyTo); empty after the timeout.
+  std::string replyTo(std::string_view type, std::int64_t id, double timeoutSeconds = 20.0) {
+    return lineWhere([&](std::string_view line) { return isReplyTo(line, type, id); },
+                     timeoutSeconds);
+  }
+  template <typename Wanted>
+  std::string lineWhere(const Wanted& wanted, double timeoutSeconds) {
     const double deadline = nowSeconds() + timeoutSeconds;
     for (;;) {
       std::size_t newline;
       while ((newline = buffered.find('\n')) != std::string::npos) {
         std::string line = buffered.substr(0, newline);
         buffered.erase(0, newline + 1);
-        if (line.find(needle) != std::string::npos) return line;
+        if (wanted(line)) return line;
       }
       const double left = deadline - nowSeconds();
       if (left <= 0) return {};
@@ -246,7 +261,7 @@ int main(int argc, char** argv) {
     int seen = 0;
     while (nowSeconds() < until) {
       helper.write("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}\n");
-      seen = windowCount(helper.lineWith("\"snapshot\""));
+      seen = windowCount(helper.replyTo("snapshot", id));
       if (seen >= target) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -254,7 +269,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < repetitions; ++i) {
       const double start = nowSeconds();
       helper.write("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}\n");
-      helper.lineWith("\"snapshot\"");
+      helper.replyTo("snapshot", id);
       snapshots.push_back((nowSeconds() - start) * 1000);
       bare.push_back(bareCallMs(bus));
       pings.push_back(bareCallMs(bus, "Ping"));
@@ -274,7 +289,7 @@ int main(int argc, char** argv) {
   const double idleLoad = shellLoadWhileTyping(shell, keys, typingSeconds);
   helper.write("{\"type\":\"setInputCounting\",\"on\":true}\n");
   helper.write("{\"type\":\"ping\",\"id\":999999}\n");
-  helper.lineWith("\"pong\"");
+  helper.replyTo("pong", 999999);
   const double countingLoad = shellLoadWhileTyping(shell, keys, typingSeconds);
   helper.write("{\"type\":\"setInputCounting\",\"on\":false}\n");
   std::printf("\nShell CPU while typing 20 keys a second for %.0f s each\n", typingSeconds);

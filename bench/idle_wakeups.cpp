@@ -7,7 +7,9 @@
 // waking that often here. Goals: wake-ups at most 1.1x the timer ticks, CPU at most
 // 1.5x the bare threads'. A second baseline, threads that each run an Asio io_context
 // with one timer at the same rates, shows what the dispatch model itself costs beside
-// the bare sleep ("vs Asio": the helper against it). Also the resident and private
+// the bare sleep ("vs Asio": the helper against it). With pushed snapshots a third, a
+// bare thread writing the helper's own pushed line to a pipe at the same rate, is the
+// least that work costs ("vs write"; goal at most 1.5x). Also the resident and private
 // memory after each spell. A backend this machine cannot run prints one skipped row.
 //
 //   idle_wakeups [seconds per state, default 10] [helper, default the one built here]
@@ -20,6 +22,7 @@
 #include "tests/kwin/kwin_desktop.h"
 #endif
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -148,16 +151,69 @@ class AsioTimerThread {
   std::thread thread_;
 };
 
+// A thread doing what pushing a snapshot needs at the least: at `hz`, writing the bytes
+// of one pushed line to a pipe that another thread drains. Its CPU time is the floor of
+// the pushed snapshots' cost.
+class BareWriter {
+ public:
+  BareWriter(double hz, std::string line) : line_(std::move(line) + "\n") {
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    drain_ = std::thread([this] {
+      char buffer[65536];
+      while (::read(pipe_[0], buffer, sizeof buffer) > 0) {
+      }
+    });
+    writer_ = std::thread([this, hz] {
+      tid_ = static_cast<pid_t>(::gettid());
+      started_.store(true);
+      const long step = static_cast<long>(1e9 / hz);
+      timespec deadline{};
+      ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+      while (!stop_.load()) {
+        deadline.tv_nsec += step;
+        deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
+        deadline.tv_nsec %= 1'000'000'000L;
+        if (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) continue;
+        for (std::size_t done = 0; done < line_.size();) {
+          const ssize_t n = ::write(pipe_[1], line_.data() + done, line_.size() - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+      }
+    });
+    while (!started_.load()) std::this_thread::yield();
+  }
+  ~BareWriter() {
+    stop_ = true;
+    ::pthread_kill(writer_.native_handle(), SIGUSR1);  // cuts the sleep short
+    writer_.join();
+    ::close(pipe_[1]);
+    drain_.join();
+    ::close(pipe_[0]);
+  }
+  ThreadFigures figures() const { return readTask("/proc/self/task/" + std::to_string(tid_)); }
+
+ private:
+  std::string line_;
+  int pipe_[2] = {-1, -1};
+  std::atomic<bool> stop_{false}, started_{false};
+  pid_t tid_ = 0;
+  std::thread drain_, writer_;
+};
+
 struct State {
   std::string name;
   std::vector<std::string> environment;  // for the helper; "NAME=" removes NAME
   std::vector<std::string> options;
   std::vector<std::string> commands;  // sent once the helper has started
   std::vector<double> timerHz;        // the helper's timers in this state
+  double pushHz = 0;                  // pushed snapshots per second
 };
 
 struct Result {
   double wakeUps = 0, ticks = 0, cpu = 0, bareWakeUps = 0, bareCpu = 0, asioCpu = 0;
+  double writerCpu = 0;         // the bare writer's, with pushed snapshots
+  std::size_t pushedBytes = 0;  // of one pushed snapshot line
   long rssKiB = 0, privateKiB = 0;
   std::vector<std::pair<std::string, double>> perThread;  // wake-ups per second
 };
@@ -170,10 +226,13 @@ Result measure(const State& state, double seconds) {
   LineChild helper(argv, state.environment);
   helper.readUntil("{\"type\":\"hello\"");
   helper.send("{\"type\":\"snapshot\",\"id\":1}");
-  helper.readUntil("{\"type\":\"snapshot\"");
+  helper.readReply("snapshot", 1);
   for (const std::string& command : state.commands) helper.send(command);
   helper.send("{\"type\":\"ping\",\"id\":2}");
-  helper.readUntil("{\"type\":\"pong\"");
+  helper.readReply("pong", 2);
+  // The bare writer writes what the helper pushes: a pushed snapshot line as it is now.
+  std::string pushed;
+  if (state.pushHz > 0) pushed = helper.readUntil("{\"type\":\"snapshot\",\"id\":null,", 10.0);
   // Start-up work (and the desktop settling after the last state) is not idle cost.
   std::this_thread::sleep_for(std::chrono::seconds(3));
 
@@ -188,9 +247,12 @@ Result measure(const State& state, double seconds) {
     bare.push_back(std::make_unique<BareTimer>(hz));
     onAsio.push_back(std::make_unique<AsioTimerThread>(hz));
   }
+  std::unique_ptr<BareWriter> writer;
+  if (!pushed.empty()) writer = std::make_unique<BareWriter>(state.pushHz, pushed);
   std::vector<ThreadFigures> bareBefore, asioBefore;
   for (auto& timer : bare) bareBefore.push_back(timer->figures());
   for (auto& timer : onAsio) asioBefore.push_back(timer->figures());
+  const ThreadFigures writerBefore = writer ? writer->figures() : ThreadFigures{};
   const auto before = readThreads(helper.pid());
   const double start = tovrin::bench::nowSeconds();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -203,6 +265,11 @@ Result measure(const State& state, double seconds) {
     result.bareCpu += (now.cpu - bareBefore[i].cpu) / elapsed;
     result.asioCpu += (onAsio[i]->figures().cpu - asioBefore[i].cpu) / elapsed;
   }
+  if (writer) {
+    result.writerCpu = (writer->figures().cpu - writerBefore.cpu) / elapsed;
+    result.pushedBytes = pushed.size() + 1;
+  }
+  writer.reset();
   bare.clear();
   onAsio.clear();
   done = true;
@@ -239,22 +306,29 @@ std::vector<State> desktopStates(const std::string& desktop,
   counting.push_back(10.0);
   return {{desktop + ", idle", environment, {}, {}, ticks},
           {desktop + ", counting, no input", environment, {}, {countingOn}, counting},
-          {desktop + ", pushed snapshots 1/s", environment, {}, {pollAt1Hz}, ticks}};
+          {desktop + ", pushed snapshots 1/s", environment, {}, {pollAt1Hz}, ticks, 1.0}};
 }
 
 void printHeader(double seconds) {
   std::printf("over %.0f s per state; each desktop private to this run, with 100 windows\n",
               seconds);
-  std::printf("%-32s %8s %8s %7s %10s %10s %7s %8s %8s %8s\n", "state", "ticks/s", "wakes/s",
-              "ratio", "CPU %", "bare CPU %", "ratio", "vs Asio", "RSS KiB", "priv KiB");
+  std::printf("%-32s %8s %8s %7s %10s %10s %7s %8s %8s %8s %11s %8s\n", "state", "ticks/s",
+              "wakes/s", "ratio", "CPU %", "bare CPU %", "ratio", "vs Asio", "RSS KiB", "priv KiB",
+              "write CPU %", "vs write");
 }
 
 void run(const State& state, double seconds) {
   Result r = measure(state, seconds);
-  std::printf("%-32s %8.2f %8.2f %7.2f %10.4f %10.4f %7.2f %8.2f %8ld %8ld\n", state.name.c_str(),
+  std::printf("%-32s %8.2f %8.2f %7.2f %10.4f %10.4f %7.2f %8.2f %8ld %8ld", state.name.c_str(),
               r.ticks, r.wakeUps, r.ticks > 0 ? r.wakeUps / r.ticks : 0.0, 100.0 * r.cpu,
               100.0 * r.bareCpu, r.bareCpu > 0 ? r.cpu / r.bareCpu : 0.0,
               r.asioCpu > 0 ? r.cpu / r.asioCpu : 0.0, r.rssKiB, r.privateKiB);
+  if (r.writerCpu > 0) {
+    std::printf(" %11.4f %8.2f\n", 100.0 * r.writerCpu, r.cpu / r.writerCpu);
+  } else {
+    std::printf(" %11s %8s\n", "-", "-");
+  }
+  if (r.pushedBytes > 0) std::printf("  pushed line: %zu bytes\n", r.pushedBytes);
   std::printf("  threads:");
   for (const auto& [name, wakeUps] : r.perThread) std::printf(" %s %.2f/s", name.c_str(), wakeUps);
   std::printf("   (bare threads %.2f wakes/s)\n", r.bareWakeUps);
@@ -384,5 +458,8 @@ int main(int argc, char** argv) {
   runX11(seconds);
   std::printf("goals: wakes/s at most 1.1x ticks/s; CPU at most 1.5x the bare threads\n");
   std::printf("vs Asio: the helper's CPU against one Asio timer thread per rate\n");
+  std::printf(
+      "vs write: with pushed snapshots, the helper's CPU against a bare thread writing\n"
+      "  the same line to a pipe at the same rate; goal at most 1.5x\n");
   return 0;
 }

@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 5; ++i) {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
-      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      helper.readReply("snapshot", id);
     }
     double snapshot = medianMs(repetitions, [&] {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
-      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      helper.readReply("snapshot", id);
     });
     std::size_t bytes = 0;
     double bare = medianMs(std::max(5, repetitions / 5), [&] { bytes = bareScript.run(); });

@@ -132,11 +132,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     for (int i = 0; i < 5; ++i) {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
-      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      helper.readReply("snapshot", id);
     }
     double snapshot = medianMs(repetitions, [&] {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
-      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      helper.readReply("snapshot", id);
     });
     std::size_t bytes = 0;
     double bare = medianMs(repetitions, [&] {

@@ -30,10 +30,9 @@ class Stream {
       std::string commands;
       for (int i = 0; i < round - 1 && sent_ < total; ++i, ++sent_) commands += next() + "\n";
       ++sent_;
-      const std::string pong = "{\"type\":\"pong\",\"id\":" + std::to_string(++rounds_);
-      commands += "{\"type\":\"ping\",\"id\":" + std::to_string(rounds_) + "}";
+      commands += "{\"type\":\"ping\",\"id\":" + std::to_string(++rounds_) + "}";
       helper.send(commands);
-      if (helper.readUntil(pong, 60.0).empty()) {
+      if (helper.readReply("pong", rounds_, 60.0).empty()) {
         std::fprintf(stderr, "no answer after %ld commands\n", sent_);
         std::exit(1);
       }

@@ -1,5 +1,7 @@
 #include "bench/x11_bench_desktop.h"
 
+#include "bench/reply_reader.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -122,6 +124,14 @@ std::string LineChild::readUntil(const std::string& prefix, double timeoutSecond
     std::string line = readLine(deadline - nowSeconds());
     if (line.empty()) return {};
     if (line.rfind(prefix, 0) == 0) return line;
+  }
+}
+
+std::string LineChild::readReply(std::string_view type, std::int64_t id, double timeoutSeconds) {
+  double deadline = nowSeconds() + timeoutSeconds;
+  for (;;) {
+    std::string line = readLine(deadline - nowSeconds());
+    if (line.empty() || isReplyTo(line, type, id)) return line;
   }
 }
 

@@ -3,7 +3,9 @@
 // windows, the helper as a child speaking the line protocol, and /proc figures.
 
 #include <sys/types.h>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovrin::bench {
@@ -31,6 +33,8 @@ class LineChild {
   std::string readLine(double timeoutSeconds = 10.0);  // empty on timeout
   // Reads lines until one starts with `prefix`; empty on timeout.
   std::string readUntil(const std::string& prefix, double timeoutSeconds = 10.0);
+  // Reads lines until the reply of that type with that id (isReplyTo); empty on timeout.
+  std::string readReply(std::string_view type, std::int64_t id, double timeoutSeconds = 10.0);
 
  private:
   pid_t pid_ = -1;

@@ -45,7 +45,7 @@ xcb_window_t createWindow(xcb_window_t parent) {
 long nextId = 0;
 void barrier(LineChild& helper) {
   helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++nextId) + "}");
-  helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(nextId) + ",", 120.0);
+  helper.readReply("snapshot", nextId, 120.0);
 }
 
 // CPU seconds the helper spends taking 2,000 top-level windows being destroyed.

@@ -209,11 +209,11 @@ int main(int argc, char** argv) {
     // Warm up: the helper learns the new windows before it is timed.
     for (int i = 0; i < 5; ++i) {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
-      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      helper.readReply("snapshot", id);
     }
     double snapshot = medianMs(repetitions, [&] {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
-      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      helper.readReply("snapshot", id);
     });
     std::size_t listed = 0;
     double bare = medianMs(repetitions, [&] {

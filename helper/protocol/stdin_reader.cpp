@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -88,7 +89,9 @@ class Reader {
         handleLines();
       }
       slots_.release();
-      if (room_ >= 0) {
+      // Only a reader that waits for room is told; otherwise a line costs no write.
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (room_ >= 0 && readerWaits_.load(std::memory_order_relaxed)) {
         const std::uint64_t one = 1;
         (void)!::write(room_, &one, sizeof one);
       }
@@ -105,6 +108,14 @@ class Reader {
       slots_.acquire();
       return;
     }
+    if (slots_.try_acquire()) return;
+    // Said before the slot is tried again, so a slot freed from now on wakes the poll.
+    readerWaits_.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    struct Done {
+      std::atomic<bool>& waits;
+      ~Done() { waits.store(false, std::memory_order_relaxed); }
+    } done{readerWaits_};
     while (!slots_.try_acquire()) {
       pollfd entries[2] = {{fd_, POLLRDHUP, 0}, {room_, POLLIN, 0}};
       if (::poll(entries, 2, -1) < 0) continue;  // interrupted
@@ -134,6 +145,7 @@ class Reader {
   std::shared_ptr<LineBlock> block_;  // being filled from the current read
   std::counting_semaphore<maxBlocksInFlight> slots_{maxBlocksInFlight};
   int room_;  // counts the slots freed, for a reader that waits on its input as well
+  std::atomic<bool> readerWaits_{false};  // the reader polls room_
   bool graceStarted_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <asio/post.hpp>
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace tovrin::platform {
@@ -245,6 +247,43 @@ TEST_F(AsioDispatchTest, ARepeatingTimerWithLeewayNeverFiresEarly) {
     EXPECT_GE(firings[i], 0.02 * static_cast<double>(i + 1)) << i;
   }
   EXPECT_LT(firings.back(), 0.2 + 0.1);
+}
+
+// Work from other threads and from the loop itself keeps its submission order, and a
+// loop asleep between bursts is woken by each: nothing waits for later work to arrive.
+TEST_F(AsioDispatchTest, TheMainQueueRunsWorkInSubmissionOrderWhicheverThreadSubmits) {
+  std::vector<std::string> order;  // touched only on the main thread
+  onMain([&] {
+    dispatch->main().async([&] { order.push_back("loop 1"); });
+    std::thread([&] { dispatch->main().async([&] { order.push_back("other"); }); }).join();
+    dispatch->main().async([&] { order.push_back("loop 2"); });
+  });
+  onMain([] {});
+  EXPECT_EQ(order, (std::vector<std::string>{"loop 1", "other", "loop 2"}));
+
+  constexpr int threads = 4, posts = 3000;
+  std::vector<std::vector<int>> seen(threads);  // touched only on the main thread
+  std::atomic<int> ran{0};
+  std::promise<void> all;
+  std::vector<std::thread> posters;
+  for (int t = 0; t < threads; ++t) {
+    posters.emplace_back([&, t] {
+      for (int i = 0; i < posts; ++i) {
+        // Pauses now and then let the loop fall asleep before the next post.
+        if (i % 500 == 0) std::this_thread::sleep_for(2ms);
+        dispatch->main().async([&, t, i] {
+          seen[t].push_back(i);
+          if (++ran == threads * posts) all.set_value();
+        });
+      }
+    });
+  }
+  for (std::thread& poster : posters) poster.join();
+  ASSERT_EQ(all.get_future().wait_for(10s), std::future_status::ready) << ran << " ran";
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_TRUE(std::is_sorted(seen[t].begin(), seen[t].end())) << "thread " << t;
+    EXPECT_EQ(seen[t].size(), static_cast<std::size_t>(posts));
+  }
 }
 
 TEST_F(AsioDispatchTest, ASerialQueueRunsInOrderOneAtATimeAndSyncWaitsForItsTurn) {

@@ -1,7 +1,11 @@
 #include "helper/platform/asio/asio_dispatch.h"
 
+#include "helper/platform/asio/descriptor_wait.h"
+
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <asio/bind_executor.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
@@ -10,7 +14,9 @@
 #include <asio/thread_pool.hpp>
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tovrin::platform {
 namespace {
@@ -215,34 +221,144 @@ class ConcurrentQueue final : public ExecutorQueue<asio::thread_pool::executor_t
 
 }  // namespace
 
+// The main queue. Its work waits in a list of its own and runs in submission order,
+// whichever thread submitted it, each piece counted as it starts (see
+// mainQueueWorkStarted). Work from another thread (command lines from the reader, above
+// all) wakes a sleeping loop through an eventfd written once the list's lock is free.
+// Asio's own post wakes the loop while it still holds its scheduler's lock: on one
+// processor the woken main thread runs at once, finds that lock taken and sleeps again
+// until the poster lets go, two more context switches for every command.
 struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_type> {
   explicit MainQueue(asio::io_context& context)
-      : ExecutorQueue(context.get_executor()), context_(context) {}
+      : ExecutorQueue(context.get_executor()),
+        context_(context),
+        wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        woken_(context, wakeFd_.fd, [this] { woken(); }) {
+    woken_.arm();
+  }
 
-  // Each piece of work is counted as it starts (see mainQueueWorkStarted).
   void async(Task task) override {
-    asio::post(context_, [task = std::move(task)] {
-      ++mainQueueWork;
-      task();
-    });
-    if (!context_.get_executor().running_in_this_thread()) {
-      posterProcessor.store(::sched_getcpu(), std::memory_order_relaxed);
-      foreignPosts.fetch_add(1, std::memory_order_release);
+    const bool onLoop = context_.get_executor().running_in_this_thread();
+    bool wake = false;
+    {
+      std::lock_guard guard(list_->lock);
+      list_->pending.push_back(std::move(task));
+      wake = !list_->due;
+      list_->due = true;
+    }
+    list_->submitted.fetch_add(1, std::memory_order_release);
+    if (onLoop) {
+      if (wake)
+        asio::post(context_, [list = list_, &loop = context_] { drain(list, loop, false); });
+      return;
+    }
+    posterProcessor.store(::sched_getcpu(), std::memory_order_relaxed);
+    foreignPosts.fetch_add(1, std::memory_order_release);
+    if (wake) {
+      const std::uint64_t one = 1;
+      (void)!::write(wakeFd_.fd, &one, sizeof one);
     }
   }
 
   void sync(Task task) override {
-    ExecutorQueue::sync([&task] {
-      ++mainQueueWork;
+    std::promise<void> done;
+    async([&] {
       task();
+      done.set_value();
     });
+    done.get_future().wait();
   }
 
-  asio::io_context& context_;
-  // Work posted from other threads (command lines from the reader, above all), and the
-  // processor the last of it was posted from.
+  // Stays awake for more work for `spin` after the last that came, running it as it
+  // comes, then lets the loop sleep again: meanwhile nobody needs to wake it.
+  void stayAwake(std::chrono::microseconds spin) {
+    {
+      std::lock_guard guard(list_->lock);
+      if (list_->due) return;  // the loop runs the list soon anyway
+      list_->due = true;
+    }
+    std::uint64_t seen = list_->submitted.load(std::memory_order_acquire);
+    auto until = Clock::now() + spin;
+    while (true) {
+      while (list_->submitted.load(std::memory_order_acquire) == seen && Clock::now() < until)
+        cpuRelax();
+      if (list_->submitted.load(std::memory_order_acquire) == seen) {
+        std::lock_guard guard(list_->lock);
+        if (list_->pending.empty()) {
+          list_->due = false;
+          return;
+        }
+      }
+      seen = list_->submitted.load(std::memory_order_acquire);
+      // Run inside the loop, as all its work is, with the timers and descriptors that
+      // fell due meanwhile.
+      asio::post(context_, [list = list_, &loop = context_] { drain(list, loop, true); });
+      context_.poll();
+      until = Clock::now() + spin;
+    }
+  }
+
+  // Work posted from other threads, and the processor the last of it was posted from.
   std::atomic<std::uint64_t> foreignPosts{0};
   std::atomic<int> posterProcessor{-1};
+
+ private:
+  struct List {
+    std::mutex lock;
+    std::vector<Task> pending;
+    std::vector<Task> spare;  // the last batch's storage, for the next
+    // A run of the list is on its way (posted, woken, or the loop looks itself), so a
+    // submitter need not bring one.
+    bool due = false;
+    std::atomic<std::uint64_t> submitted{0};
+  };
+
+  // Runs what the list holds now, in order; what comes meanwhile needs no wake-up, as
+  // the loop looks again before it sleeps. `stayDue` keeps submitters from waking the
+  // loop afterwards too, which goes on looking itself.
+  static void drain(const std::shared_ptr<List>& list, asio::io_context& loop, bool stayDue) {
+    std::vector<Task> batch = std::move(list->spare);
+    {
+      std::lock_guard guard(list->lock);
+      batch.swap(list->pending);
+    }
+    for (Task& task : batch) {
+      ++mainQueueWork;
+      task();
+    }
+    batch.clear();
+    list->spare = std::move(batch);
+    bool more = false;
+    {
+      std::lock_guard guard(list->lock);
+      more = !list->pending.empty();
+      if (!more) list->due = stayDue;
+    }
+    if (more) asio::post(loop, [list, &loop, stayDue] { drain(list, loop, stayDue); });
+  }
+
+  void woken() {
+    // Armed again before the count is read: a wake-up written from here on brings
+    // another call, and what was submitted before it runs now.
+    woken_.arm();
+    std::uint64_t count = 0;
+    (void)!::read(wakeFd_.fd, &count, sizeof count);
+    drain(list_, context_, false);
+  }
+
+  struct OwnedFd {
+    explicit OwnedFd(int descriptor) : fd(descriptor) {}
+    ~OwnedFd() {
+      if (fd >= 0) ::close(fd);
+    }
+    int fd;
+  };
+
+  asio::io_context& context_;
+  // Shared with the runs posted to the loop, which may outlive a queue dropped in a test.
+  std::shared_ptr<List> list_ = std::make_shared<List>();
+  OwnedFd wakeFd_;
+  DescriptorWait woken_;  // after the descriptor it waits on, so it goes first
 };
 
 namespace {
@@ -280,25 +396,14 @@ void AsioDispatch::runMain() {
     // A timer's firing or a descriptor's wait goes straight back to the reactor, which
     // runs whatever else is ready before it sleeps: one wait per wake-up, not two.
     if (main_->foreignPosts.load(std::memory_order_acquire) == handled) continue;
-    context.poll();
     // Work from another thread just ran, a command most likely, and the next one tends
     // to follow within a round trip of the host: stay awake a moment for it rather than
     // sleep in the reactor and be woken again. Timers and descriptors never spin. Nor
     // does the loop when the thread that posted shares this processor (both pinned to
     // one, say): the next command can only come once the loop gives the processor up.
-    std::uint64_t posted = main_->foreignPosts.load(std::memory_order_acquire);
-    while (posted != handled) {
-      handled = posted;
-      const bool shared =
-          ::sched_getcpu() == main_->posterProcessor.load(std::memory_order_relaxed);
-      auto until = std::chrono::steady_clock::now() + mainSpinAfterForeignWork;
-      while (!shared && main_->foreignPosts.load(std::memory_order_acquire) == handled &&
-             std::chrono::steady_clock::now() < until) {
-        cpuRelax();
-      }
-      context.poll();
-      posted = main_->foreignPosts.load(std::memory_order_acquire);
-    }
+    if (::sched_getcpu() != main_->posterProcessor.load(std::memory_order_relaxed))
+      main_->stayAwake(mainSpinAfterForeignWork);
+    handled = main_->foreignPosts.load(std::memory_order_acquire);
   }
 }
 
