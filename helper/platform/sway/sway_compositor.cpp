@@ -124,6 +124,7 @@ void Compositor::connect() {
   stale_ = true;
   initialPending_ = true;
   tree_ = {};
+  treeText_.clear();
   ++changeCount_;
   // Before the first tree: an output change after it is then heard of.
   openOutputWatch();
@@ -139,6 +140,7 @@ void Compositor::disconnect() {
   connection_.reset();
   closeOutputWatch();
   tree_ = {};
+  treeText_.clear();
   ++changeCount_;
   stale_ = false;
   displaysChanged();
@@ -255,6 +257,12 @@ void Compositor::refresh() {
       disconnect();
       return;
     }
+    // The same text is the same tree: most answers find nothing changed, and then cost
+    // the compositor's reply and a comparison.
+    if (*reply == treeText_) {
+      drainEvents();
+      continue;
+    }
     std::optional<SwayTree> tree = parseTree(*reply);
     if (!tree) {
       disconnect();
@@ -263,6 +271,7 @@ void Compositor::refresh() {
     bool outputsChanged = !sameDisplays(*tree, tree_);
     bool changed = *tree != tree_;
     tree_ = std::move(*tree);
+    treeText_ = std::move(*reply);
     if (changed) ++changeCount_;
     outputsText_ = outputsText(tree_);
     drainEvents();  // those that came after the tree
@@ -296,15 +305,10 @@ bool Compositor::synchronise() {
     return connection_ != nullptr;
   }
   turn_.take();
-  if (!stale_) {
-    // A stale mirror needs the tree anyway, and its reply is the barrier.
-    if (!connection_->request(ipc::getVersion, {}, replyTimeout)) {
-      disconnect();
-      return false;
-    }
-    drainEvents();
-  }
-  if (connection_ && stale_) refresh();
+  // Sway raises no event for a resize, a floating move, a layout, border or gap change:
+  // only the tree itself tells them, and its reply is the barrier.
+  stale_ = true;
+  refresh();
   return connection_ != nullptr;
 }
 
