@@ -92,5 +92,54 @@ TEST(SwayExactAnswers, ChangesWithoutAnEventAreInTheNextSnapshot) {
   }
 }
 
+// The container id and title-bar height sway gives the view titled `title`.
+std::pair<std::int64_t, int> viewTitled(const json& tree, const std::string& title) {
+  std::vector<const json*> pending = {&tree};
+  while (!pending.empty()) {
+    const json* node = pending.back();
+    pending.pop_back();
+    if (node->contains("name") && (*node)["name"] == title && node->contains("pid"))
+      return {(*node)["id"].get<std::int64_t>(), (*node)["deco_rect"]["height"].get<int>()};
+    for (const char* key : {"nodes", "floating_nodes"}) {
+      if (node->contains(key))
+        for (const json& child : (*node)[key]) pending.push_back(&child);
+    }
+  }
+  return {0, 0};
+}
+
+// Three views in one container; the last mapped, "c", has the focus.
+TEST(SwayExactAnswers, TabsAndStacksShowOneViewEachFramedWithItsOwnTitleBar) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 22"));
+  auto client = sway.waylandClient();
+  for (const char* name : {"a", "b", "c"})
+    ASSERT_EQ(client->command(std::string("map ") + name + " 300 200 org.tovrin.Tab"), "ok");
+  HelperLines helper(onSway(sway));
+  int id = 0;
+  for (const char* layout : {"layout tabbed", "layout stacking"}) {
+    SCOPED_TRACE(layout);
+    ASSERT_TRUE(sway.command(layout));
+    json tree = json::parse(sway.tree());
+    json snapshot =
+        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id) + "}", "snapshot");
+    int index = 0;
+    for (const char* name : {"a", "b", "c"}) {
+      auto [wid, title] = viewTitled(tree, name);
+      // Tabs sit side by side above the one view shown; stacked titles one above another.
+      int top = std::string(layout) == "layout tabbed" ? 0 : index * title;
+      json window;
+      for (const json& w : snapshot["windows"]) {
+        if (w["wid"] == wid) window = w;
+      }
+      EXPECT_EQ(frameOf(window), "0," + std::to_string(top) + " 1280x" + std::to_string(720 - top))
+          << name;
+      EXPECT_EQ(window.value("onScreen", false), std::string(name) == "c") << name;
+      ++index;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tovrin::testing

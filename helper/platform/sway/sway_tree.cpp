@@ -70,25 +70,81 @@ bool isView(const json& node) {
          member(node, "app_id") != nullptr;
 }
 
+bool tabbedOrStacked(const json& node) {
+  std::string layout = text(node, "layout");
+  return layout == "tabbed" || layout == "stacked";
+}
+
+// Where a container's children are placed from: the compositor lays a child's title bar
+// out relative to its parent's whole box, the box the parent's own title bar (or, in a
+// stack, the titles of all its siblings) is cut from.
+struct Placement {
+  double x = 0, y = 0;  // the parent's box
+  bool stackedParent = false;
+  std::size_t siblings = 1;
+  bool hidden = false;  // inside a tab or a stacked view that is not shown
+};
+
+// The child a tabbed or stacked container shows: the first of its focus list.
+std::int64_t shownChild(const json& node) {
+  for (const json& focused : children(node, "focus")) {
+    if (!focused.is_number_integer()) continue;
+    std::int64_t id = focused.get<std::int64_t>();
+    for (const json& child : children(node, "nodes")) {
+      if (integer(child, "id", -1) == id) return id;
+    }
+  }
+  const json& list = children(node, "nodes");
+  return list.empty() ? -1 : integer(list[0], "id", -1);
+}
+
+// The bounds of the content and the node's own title bar together.
+Rect frameOf(const json& node, const Placement& at) {
+  Rect body = rect(node, "rect");
+  Rect deco = rect(node, "deco_rect");
+  if (deco.width <= 0 || deco.height <= 0) return body;
+  Rect title{at.x + deco.x, at.y + deco.y, deco.width, deco.height};
+  double left = std::min(body.x, title.x), top = std::min(body.y, title.y);
+  double right = std::max(body.x + body.width, title.x + title.width);
+  double bottom = std::max(body.y + body.height, title.y + title.height);
+  return {left, top, right - left, bottom - top};
+}
+
+// What the children of `node` are placed from.
+Placement placementFor(const json& node, const Placement& at, bool isWorkspace) {
+  Rect box = rect(node, "rect");
+  if (!isWorkspace) {
+    // rect has the title bars above it taken off.
+    double titles = rect(node, "deco_rect").height *
+                    static_cast<double>(at.stackedParent ? at.siblings : std::size_t{1});
+    box.y -= titles;
+  }
+  Placement inner;
+  inner.x = box.x;
+  inner.y = box.y;
+  inner.stackedParent = text(node, "layout") == "stacked";
+  inner.siblings = children(node, "nodes").size();
+  inner.hidden = at.hidden;
+  return inner;
+}
+
 struct Walk {
   SwayTree& tree;
   bool onScreen = false;
   std::size_t output = 0;
   std::vector<View> fullscreen, floating, tiled, global;
 
-  View viewOf(const json& node, ViewPlace place) {
+  View viewOf(const json& node, ViewPlace place, const Placement& at) {
     View view;
     view.id = integer(node, "id");
     std::int64_t pid = integer(node, "pid");
     view.pid = pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
-    // rect has the border; the title bar sits above it, in deco_rect.
-    Rect body = rect(node, "rect");
-    double title = rect(node, "deco_rect").height;
-    view.frame = {body.x, body.y - title, body.width, body.height + title};
+    view.frame = frameOf(node, at);
     if (const json* opacity = member(node, "opacity"); opacity != nullptr && opacity->is_number())
       view.opacity = std::clamp(opacity->get<double>(), 0.0, 1.0);
     if (const json* visible = member(node, "visible"); visible != nullptr && visible->is_boolean())
       view.visible = visible->get<bool>();
+    if (at.hidden) view.visible = false;
     view.place = place;
     view.appId = text(node, "app_id");
     if (const json* properties = member(node, "window_properties"))
@@ -119,23 +175,30 @@ struct Walk {
   }
 
   // A container and what it holds; `floatingGroup` for the floating layer.
-  void container(const json& node, bool floatingGroup) {
+  void container(const json& node, bool floatingGroup, const Placement& at) {
     if (isView(node)) {
       note(node);
       if (!onScreen) return;
       std::int64_t mode = integer(node, "fullscreen_mode");
       if (mode == 2) {
-        global.push_back(viewOf(node, ViewPlace::globalFullscreen));
+        global.push_back(viewOf(node, ViewPlace::globalFullscreen, at));
       } else if (mode == 1) {
-        fullscreen.push_back(viewOf(node, ViewPlace::fullscreen));
+        fullscreen.push_back(viewOf(node, ViewPlace::fullscreen, at));
       } else {
         (floatingGroup ? floating : tiled)
-            .push_back(viewOf(node, floatingGroup ? ViewPlace::floating : ViewPlace::tiled));
+            .push_back(viewOf(node, floatingGroup ? ViewPlace::floating : ViewPlace::tiled, at));
       }
       return;
     }
-    for (const json* child : inFocusOrder(node, "nodes")) container(*child, floatingGroup);
-    for (const json* child : inFocusOrder(node, "floating_nodes")) container(*child, true);
+    Placement inner = placementFor(node, at, false);
+    std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
+    for (const json* child : inFocusOrder(node, "nodes")) {
+      Placement place = inner;
+      if (shown != -1 && integer(*child, "id", -1) != shown) place.hidden = true;
+      container(*child, floatingGroup, place);
+    }
+    inner.stackedParent = false;
+    for (const json* child : inFocusOrder(node, "floating_nodes")) container(*child, true, inner);
   }
 
   // The workspace's floating and tiled children in its own focus order.
@@ -155,8 +218,17 @@ struct Walk {
                        [&rank](const json* a, const json* b) { return rank(*a) < rank(*b); });
       return nodes;
     };
-    for (const json* child : sorted(children(node, "floating_nodes"))) container(*child, true);
-    for (const json* child : sorted(children(node, "nodes"))) container(*child, false);
+    Placement inner = placementFor(node, {}, true);
+    std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
+    Placement floatingAt = inner;
+    floatingAt.stackedParent = false;
+    for (const json* child : sorted(children(node, "floating_nodes")))
+      container(*child, true, floatingAt);
+    for (const json* child : sorted(children(node, "nodes"))) {
+      Placement place = inner;
+      if (shown != -1 && integer(*child, "id", -1) != shown) place.hidden = true;
+      container(*child, false, place);
+    }
     if (const json* focused = member(node, "focused");
         focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
       tree.focusedWorkspace = integer(node, "id");
