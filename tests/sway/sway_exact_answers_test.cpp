@@ -75,9 +75,9 @@ TEST(SwayExactAnswers, ChangesWithoutAnEventAreInTheNextSnapshot) {
         if ((*node).value("pid", 0) == change.pid) {
           const json& rect = (*node)["rect"];
           const json& title = (*node)["deco_rect"];
-          expected = rect["x"].dump() + "," + std::to_string(rect["y"].get<int>() -
-                                                             title["height"].get<int>()) +
-                     " " + rect["width"].dump() + "x" +
+          expected = rect["x"].dump() + "," +
+                     std::to_string(rect["y"].get<int>() - title["height"].get<int>()) + " " +
+                     rect["width"].dump() + "x" +
                      std::to_string(rect["height"].get<int>() + title["height"].get<int>());
         }
         for (const char* key : {"nodes", "floating_nodes"}) {
