@@ -157,6 +157,14 @@ void SwaySession::kill() {
   pid_ = -pid_;  // remembered for the group, no longer running
 }
 
+void SwaySession::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void SwaySession::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 std::vector<std::string> SwaySession::helperEnvironment() const {
   return {"WAYLAND_DISPLAY=" + waylandSocket_, "SWAYSOCK=" + ipcSocket_, "I3SOCK", "DISPLAY"};
 }

@@ -143,6 +143,10 @@ void Compositor::disconnect() {
   treeText_.clear();
   ++changeCount_;
   stale_ = false;
+  // A new connection is tried on the resynchronisation schedule from now on, not when
+  // the outputs' re-read the timer waited for while connected was due.
+  outputCheck_.restart();
+  armTimer();
   displaysChanged();
 }
 

@@ -12,8 +12,8 @@
 // event) are heard of on a Wayland connection of the helper's own, which makes the
 // outputs be read again; without one, they are read once per resynchronisation
 // interval, and with one, once a minute as a backstop. A lost
-// compositor turns every query into its failure answer, and a new connection is tried
-// once per resynchronisation interval.
+// compositor turns every query into its failure answer, and a new connection is tried,
+// from the moment it is lost, once per resynchronisation interval.
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
