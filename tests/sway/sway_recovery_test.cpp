@@ -64,5 +64,27 @@ TEST(SwayRecovery, AStoppedCompositorIsSeenAgainOnTheResynchronisationSchedule) 
   EXPECT_EQ(displays["displays"].size(), 2u);
 }
 
+// Sway copies a client's app id into its tree as the client gave it, UTF-8 or not.
+TEST(SwayRecovery, AnAppIdThatIsNotUTF8BlindsNothing) {
+  SwaySession& sway = sharedSway();
+  ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
+  ASSERT_TRUE(sway.command("workspace 23"));
+  auto good = sway.waylandClient();
+  auto bad = sway.waylandClient();
+  ASSERT_EQ(good->command("map g 300 200 org.tovrin.Good"), "ok");
+  ASSERT_EQ(bad->command("map b 300 200 bad\xff\xfeid"), "ok");
+  HelperLines helper(onSway(sway));
+  json snapshot = snapshotOrError(helper, 1);
+  ASSERT_EQ(snapshot["type"], "snapshot") << snapshot.dump();
+  int listed = 0;
+  for (const json& window : snapshot["windows"]) {
+    if (window["pid"] == good->pid() || window["pid"] == bad->pid()) ++listed;
+  }
+  EXPECT_EQ(listed, 2);
+  json frontmost = helper.request(R"({"type":"frontmost","id":2})", "frontmost");
+  EXPECT_EQ(frontmost["pid"], bad->pid());
+  EXPECT_EQ(frontmost["appName"], "bad\uFFFD\uFFFDid");
+}
+
 }  // namespace
 }  // namespace tovrin::testing

@@ -1,6 +1,7 @@
 #include "helper/platform/sway/sway_compositor.h"
 
 #include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/sway/compositor_json.h"
 
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ constexpr int maxRefreshRounds = 4;
 
 // Whether a window event can change what the helper reports; titles and marks do not.
 bool windowChangeMatters(const std::string& payload) {
-  nlohmann::json event = nlohmann::json::parse(payload, nullptr, false);
+  nlohmann::json event = parseCompositorJson(payload);
   if (!event.is_object()) return true;
   auto change = event.find("change");
   if (change == event.end() || !change->is_string()) return true;
@@ -49,7 +50,7 @@ std::string Compositor::outputsText(const SwayTree& tree) {
 }
 
 std::string Compositor::outputsText(const std::string& reply) {
-  nlohmann::json outputs = nlohmann::json::parse(reply, nullptr, false);
+  nlohmann::json outputs = parseCompositorJson(reply);
   if (!outputs.is_array()) return "?";
   std::string text;
   auto string = [](const nlohmann::json& o, const char* key) {
@@ -105,7 +106,7 @@ void Compositor::connect() {
   if (!connection_) return;
   auto subscribe = [this](const char* events) {
     auto reply = connection_->request(ipc::subscribe, events, replyTimeout);
-    auto ok = reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
+    auto ok = reply ? parseCompositorJson(*reply) : nlohmann::json();
     return ok.is_object() && ok.contains("success") && ok["success"] == true;
   };
   if (!subscribe(R"(["window","workspace","shutdown"])")) {

@@ -1,5 +1,7 @@
 #include "helper/platform/sway/sway_tree.h"
 
+#include "helper/platform/sway/compositor_json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -324,7 +326,7 @@ bool sameDisplays(const SwayTree& a, const SwayTree& b) {
 }
 
 std::optional<SwayTree> parseTree(const std::string& text) {
-  json root = json::parse(text, nullptr, false);
+  json root = parseCompositorJson(text);
   if (root.is_discarded()) return std::nullopt;
   return parseTree(root);
 }
