@@ -176,31 +176,58 @@ struct Walk {
     }
   }
 
-  // A container and what it holds; `floatingGroup` for the floating layer.
-  void container(const json& node, bool floatingGroup, const Placement& at) {
-    if (isView(node)) {
-      note(node);
-      if (!onScreen) return;
-      std::int64_t mode = integer(node, "fullscreen_mode");
-      if (mode == 2) {
-        global.push_back(viewOf(node, ViewPlace::globalFullscreen, at));
-      } else if (mode == 1) {
-        fullscreen.push_back(viewOf(node, ViewPlace::fullscreen, at));
-      } else {
-        (floatingGroup ? floating : tiled)
-            .push_back(viewOf(node, floatingGroup ? ViewPlace::floating : ViewPlace::tiled, at));
-      }
-      return;
+  // A container still to walk; `floatingGroup` for the floating layer.
+  struct Pending {
+    const json* node;
+    bool floatingGroup;
+    Placement at;
+  };
+
+  void view(const json& node, bool floatingGroup, const Placement& at) {
+    note(node);
+    if (!onScreen) return;
+    std::int64_t mode = integer(node, "fullscreen_mode");
+    if (mode == 2) {
+      global.push_back(viewOf(node, ViewPlace::globalFullscreen, at));
+    } else if (mode == 1) {
+      fullscreen.push_back(viewOf(node, ViewPlace::fullscreen, at));
+    } else {
+      (floatingGroup ? floating : tiled)
+          .push_back(viewOf(node, floatingGroup ? ViewPlace::floating : ViewPlace::tiled, at));
     }
-    Placement inner = placementFor(node, at, false);
-    std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
-    for (const json* child : inFocusOrder(node, "nodes")) {
+  }
+
+  // Puts a container's children on the stack so they come off it in walking order:
+  // the tiled ones in focus order, then the floating ones.
+  void pushChildren(std::vector<Pending>& stack, const std::vector<const json*>& tiledChildren,
+                    const std::vector<const json*>& floatingChildren, bool floatingGroup,
+                    const Placement& inner, std::int64_t shown) {
+    Placement floatingAt = inner;
+    floatingAt.stackedParent = false;
+    for (auto child = floatingChildren.rbegin(); child != floatingChildren.rend(); ++child)
+      stack.push_back({*child, true, floatingAt});
+    for (auto child = tiledChildren.rbegin(); child != tiledChildren.rend(); ++child) {
       Placement place = inner;
-      if (shown != -1 && integer(*child, "id", -1) != shown) place.hidden = true;
-      container(*child, floatingGroup, place);
+      if (shown != -1 && integer(**child, "id", -1) != shown) place.hidden = true;
+      stack.push_back({*child, floatingGroup, place});
     }
-    inner.stackedParent = false;
-    for (const json* child : inFocusOrder(node, "floating_nodes")) container(*child, true, inner);
+  }
+
+  // Depth first, on a stack of its own: a client can nest containers deeper than the
+  // machine stack goes.
+  void walk(std::vector<Pending>& stack) {
+    while (!stack.empty()) {
+      Pending next = stack.back();
+      stack.pop_back();
+      const json& node = *next.node;
+      if (isView(node)) {
+        view(node, next.floatingGroup, next.at);
+        continue;
+      }
+      std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
+      pushChildren(stack, inFocusOrder(node, "nodes"), inFocusOrder(node, "floating_nodes"),
+                   next.floatingGroup, placementFor(node, next.at, false), shown);
+    }
   }
 
   // The workspace's floating and tiled children in its own focus order.
@@ -220,17 +247,13 @@ struct Walk {
                        [&rank](const json* a, const json* b) { return rank(*a) < rank(*b); });
       return nodes;
     };
-    Placement inner = placementFor(node, {}, true);
     std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
-    Placement floatingAt = inner;
-    floatingAt.stackedParent = false;
-    for (const json* child : sorted(children(node, "floating_nodes")))
-      container(*child, true, floatingAt);
-    for (const json* child : sorted(children(node, "nodes"))) {
-      Placement place = inner;
-      if (shown != -1 && integer(*child, "id", -1) != shown) place.hidden = true;
-      container(*child, false, place);
-    }
+    Placement inner = placementFor(node, {}, true);
+    // The floating layer before the tiled one, unlike inside containers.
+    std::vector<Pending> stack;
+    pushChildren(stack, sorted(children(node, "nodes")), {}, false, inner, shown);
+    pushChildren(stack, {}, sorted(children(node, "floating_nodes")), false, inner, shown);
+    walk(stack);
     if (const json* focused = member(node, "focused");
         focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
       tree.focusedWorkspace = integer(node, "id");
