@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace tovrin::testing {
 namespace {
 
 using nlohmann::json;
+namespace ipc = platform::sway::ipc;
 
 // One output with one workspace holding one view (id 7, owned by this process) at the
 // bottom of `depth` nested containers.
@@ -52,6 +55,24 @@ TEST(SwayFakeCompositor, ATreeNestedDeeperThanTheStackIsStillRead) {
     EXPECT_EQ(snapshot["windows"][0]["wid"], 7);
     EXPECT_EQ(helper.request(R"({"type":"ping","id":2})", "pong")["id"], 2);
   }
+}
+
+// A reply of another type than the request's is the stream out of step: the
+// connection is dropped, never read as the answer, and made again on the schedule.
+TEST(SwayFakeCompositor, AReplyOfAnotherTypeIsAFailedConnection) {
+  std::string tree = treeNested(1);
+  FakeI3Compositor fake([&tree](std::uint32_t type) {
+    platform::sway::IpcMessage answer = FakeI3Compositor::ordinaryAnswer(type, tree);
+    if (type == ipc::getTree) answer.type = ipc::getWorkspaces;
+    return answer;
+  });
+  HelperLines helper(onFake(fake, {"--resync-ms=250"}));
+  json answer = helper.request(R"({"type":"snapshot","id":1})", "error");
+  EXPECT_EQ(answer["message"], "window list unavailable") << answer.dump();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (fake.connections() < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(fake.connections(), 4) << "the probe's, and one each resynchronisation";
 }
 
 }  // namespace
