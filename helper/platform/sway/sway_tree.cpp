@@ -46,23 +46,31 @@ const json& children(const json& node, const char* key) {
 // The children of `key` in the node's focus order, then any the focus list leaves out.
 std::vector<const json*> inFocusOrder(const json& node, const char* key) {
   const json& list = children(node, key);
+  const json& focus = children(node, "focus");
+  // Each focused id with its place in the focus list, looked up by id: a container of
+  // hundreds of views is ordered in n log n, not n squared.
+  std::vector<std::pair<std::int64_t, std::size_t>> places;
+  places.reserve(focus.size());
+  for (std::size_t i = 0; i < focus.size(); ++i) {
+    if (focus[i].is_number_integer()) places.emplace_back(focus[i].get<std::int64_t>(), i);
+  }
+  std::stable_sort(places.begin(), places.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::size_t, const json*>> ranked;
+  ranked.reserve(list.size());
+  for (const json& child : list) {
+    std::int64_t id = integer(child, "id", -1);
+    auto place = std::lower_bound(
+        places.begin(), places.end(), id,
+        [](const auto& entry, std::int64_t wanted) { return entry.first < wanted; });
+    bool focused = place != places.end() && place->first == id;
+    ranked.emplace_back(focused ? place->second : focus.size(), &child);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const json*> ordered;
-  ordered.reserve(list.size());
-  std::vector<bool> taken(list.size(), false);
-  for (const json& focused : children(node, "focus")) {
-    if (!focused.is_number_integer()) continue;
-    std::int64_t id = focused.get<std::int64_t>();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (!taken[i] && integer(list[i], "id", -1) == id) {
-        taken[i] = true;
-        ordered.push_back(&list[i]);
-        break;
-      }
-    }
-  }
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!taken[i]) ordered.push_back(&list[i]);
-  }
+  ordered.reserve(ranked.size());
+  for (const auto& [rank, child] : ranked) ordered.push_back(child);
   return ordered;
 }
 
@@ -232,27 +240,12 @@ struct Walk {
 
   // The workspace's floating and tiled children in its own focus order.
   void workspace(const json& node) {
-    const json& focus = children(node, "focus");
-    auto rank = [&focus](const json& child) {
-      std::int64_t id = integer(child, "id", -1);
-      for (std::size_t i = 0; i < focus.size(); ++i) {
-        if (focus[i].is_number_integer() && focus[i].get<std::int64_t>() == id) return i;
-      }
-      return focus.size();
-    };
-    auto sorted = [&rank](const json& list) {
-      std::vector<const json*> nodes;
-      for (const json& child : list) nodes.push_back(&child);
-      std::stable_sort(nodes.begin(), nodes.end(),
-                       [&rank](const json* a, const json* b) { return rank(*a) < rank(*b); });
-      return nodes;
-    };
     std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
     Placement inner = placementFor(node, {}, true);
     // The floating layer before the tiled one, unlike inside containers.
     std::vector<Pending> stack;
-    pushChildren(stack, sorted(children(node, "nodes")), {}, false, inner, shown);
-    pushChildren(stack, {}, sorted(children(node, "floating_nodes")), false, inner, shown);
+    pushChildren(stack, inFocusOrder(node, "nodes"), {}, false, inner, shown);
+    pushChildren(stack, {}, inFocusOrder(node, "floating_nodes"), false, inner, shown);
     walk(stack);
     if (const json* focused = member(node, "focused");
         focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
