@@ -130,7 +130,9 @@ TEST(SwayTree, ListsVisibleViewsFullscreenThenFloatingThenTiledInFocusOrder) {
   json& split = tabbed["nodes"][1]["nodes"][0]["nodes"][1];
   split["layout"] = "tabbed";
   for (json& v : split["nodes"]) v.erase("visible");
-  for (const View& v : parseTree(tabbed)->views) EXPECT_EQ(v.visible, v.id != 13) << v.id;
+  std::optional<SwayTree> withTabs = parseTree(tabbed);
+  ASSERT_TRUE(withTabs);
+  for (const View& v : withTabs->views) EXPECT_EQ(v.visible, v.id != 13) << v.id;
 }
 
 TEST(SwayTree, RejectsWhatIsNotATree) {
