@@ -262,6 +262,9 @@ void Compositor::refresh() {
       disconnect();
       return;
     }
+    // Like any reply, the tree is a barrier: the queries of this piece of work need no
+    // other.
+    turn_.take();
     // The same text is the same tree: most answers find nothing changed, and then cost
     // the compositor's reply and a comparison.
     if (*reply == treeText_) {
@@ -309,7 +312,6 @@ bool Compositor::synchronise() {
     }
     return connection_ != nullptr;
   }
-  turn_.take();
   // Sway raises no event for a resize, a floating move, a layout, border or gap change:
   // only the tree itself tells them, and its reply is the barrier.
   stale_ = true;
