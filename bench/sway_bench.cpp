@@ -2,7 +2,10 @@
 //
 //   snapshot   the "snapshot" round trip with 10, 100 and 300 views, beside one bare
 //              get_tree request over the IPC and `swaymsg -t get_tree`, all in the same
-//              run (medians, in ms)
+//              run (medians, in ms); each snapshot reads the tree, so the ratio to the
+//              bare get_tree is what the exact answer costs. "changed" is the same
+//              round trip when the tree changed since the last one (a mark toggled on
+//              the focused view, outside the timing), which the helper parses again.
 //   idle       CPU time (from /proc) of the helper with 100 views and nothing changing,
 //              counting off and counting at 30 samples a second, beside a helper without
 //              a desktop (counting off and on) and a bare thread waking at the same 30
@@ -116,8 +119,8 @@ int main(int argc, char** argv) {
     report("  bare timer thread at 30/s       %9.6f\n", timer);
   };
 
-  std::printf("%6s %12s %14s %8s %12s %16s\n", "views", "snapshot ms", "get_tree ms", "ratio",
-              "swaymsg ms", "swaymsg/snapshot");
+  std::printf("%6s %12s %14s %8s %12s %8s %12s %16s\n", "views", "snapshot ms", "get_tree ms",
+              "ratio", "changed ms", "ratio", "swaymsg ms", "swaymsg/snapshot");
   int mapped = 0;
   long id = 0;
   for (int count : {10, 100, 300}) {
@@ -142,12 +145,26 @@ int main(int argc, char** argv) {
     double bare = medianMs(repetitions, [&] {
       bytes = ipcConnection->request(ipc::getTree, {}, std::chrono::seconds(5)).value_or("").size();
     });
+    std::vector<double> changedTimes;
+    for (int i = 0; i < repetitions; ++i) {
+      ipcConnection->request(ipc::runCommand, "mark --toggle tovrin-bench",
+                             std::chrono::seconds(5));
+      auto start = std::chrono::steady_clock::now();
+      helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
+      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      changedTimes.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    std::sort(changedTimes.begin(), changedTimes.end());
+    double changed = changedTimes[changedTimes.size() / 2];
     int runs = count >= 300 ? 5 : 15;
     double tool = medianMs(runs, [&] {
       if (std::system(swaymsg.c_str()) != 0) std::fprintf(stderr, "swaymsg failed\n");
     });
-    std::printf("%6d %12.3f %14.3f %8.3f %12.2f %16.0f   (tree of %zu bytes)\n", count, snapshot,
-                bare, snapshot / bare, tool, tool / snapshot, bytes);
+    std::printf("%6d %12.3f %14.3f %8.3f %12.3f %8.3f %12.2f %16.0f   (tree of %zu bytes)\n", count,
+                snapshot, bare, snapshot / bare, changed, changed / bare, tool, tool / snapshot,
+                bytes);
     if (count == 100) measureIdle();
   }
 

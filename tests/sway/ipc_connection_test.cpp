@@ -1,6 +1,6 @@
 // The IPC connection against a fake compositor on a socket of its own: events that
 // come around a reply, messages split across writes, and a compositor that does not
-// answer or writes garbage.
+// answer, writes garbage or answers another request.
 
 #include "helper/platform/sway/ipc_connection.h"
 
@@ -115,8 +115,10 @@ TEST(IpcConnection, SilenceAndGarbageBreakTheConnectionWithinTheBound) {
     EXPECT_TRUE(connection->broken());
     EXPECT_FALSE(connection->request(ipc::getVersion, {}, std::chrono::seconds(1)));
   }
-  for (std::string garbage : {std::string("not-an-ipc-header"),
-                              std::string("i3-ipc\xff\xff\xff\x7f\x07\x00\x00\x00", 14)}) {
+  // The last: a well-formed reply, but to another request than the one asked.
+  for (std::string garbage :
+       {std::string("not-an-ipc-header"), std::string("i3-ipc\xff\xff\xff\x7f\x07\x00\x00\x00", 14),
+        message(ipc::getTree, R"({"type":"root"})")}) {
     FakeCompositor liar([garbage](int peer) {
       readRequest(peer);
       sendAll(peer, garbage);

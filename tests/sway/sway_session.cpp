@@ -162,6 +162,14 @@ void SwaySession::kill() {
   removeStaleXServerFiles(xDisplay_, !namespaced_);
 }
 
+void SwaySession::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void SwaySession::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 std::vector<std::string> SwaySession::helperEnvironment() const {
   return {"WAYLAND_DISPLAY=" + waylandSocket_, "SWAYSOCK=" + ipcSocket_, "I3SOCK", "DISPLAY"};
 }

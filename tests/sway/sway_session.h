@@ -37,6 +37,10 @@ class SwaySession {
   std::unique_ptr<ClientProcess> x11Client();
 
   void kill();  // SIGKILL to sway, as if it crashed
+  // SIGSTOP and SIGCONT to sway: it answers nothing while stopped, and all it was asked
+  // once it goes on.
+  void pause();
+  void resume();
 
  private:
   std::vector<std::string> asClient(std::vector<std::string> command) const;

@@ -44,6 +44,8 @@ json sampleTree() {
       {"focus", {14, 13}}};
   json floatingView = view(11, 103, box(100, 120, 300, 200), "org.example.Float");
   floatingView["type"] = "floating_con";
+  // A title bar is placed relative to the parent: here the workspace, at 0,0.
+  floatingView["deco_rect"] = box(100, 100, 300, 20);
   json one = {{"id", 4},
               {"type", "workspace"},
               {"name", "1"},
@@ -122,6 +124,15 @@ TEST(SwayTree, ListsVisibleViewsFullscreenThenFloatingThenTiledInFocusOrder) {
   for (pid_t pid : {99, 100, 101, 102, 103, 104, 105, 106}) EXPECT_TRUE(tree->owners.contains(pid));
   ASSERT_EQ(tree->outputs.size(), 2u);
   EXPECT_EQ(tree->outputs[0].name, "HEADLESS-1") << "outputs keep the tree's order";
+
+  // A tree without visibility flags (i3 writes none): a tab that is not shown is hidden.
+  json tabbed = sampleTree();
+  json& split = tabbed["nodes"][1]["nodes"][0]["nodes"][1];
+  split["layout"] = "tabbed";
+  for (json& v : split["nodes"]) v.erase("visible");
+  std::optional<SwayTree> withTabs = parseTree(tabbed);
+  ASSERT_TRUE(withTabs);
+  for (const View& v : withTabs->views) EXPECT_EQ(v.visible, v.id != 13) << v.id;
 }
 
 TEST(SwayTree, RejectsWhatIsNotATree) {

@@ -76,7 +76,7 @@ bool IpcConnection::readOnce() {
   }
 }
 
-bool IpcConnection::parse(std::optional<std::string>* reply) {
+bool IpcConnection::parse(std::optional<std::string>* reply, std::uint32_t replyType) {
   std::size_t at = 0;
   while (input_.size() - at >= headerBytes) {
     if (std::string_view(input_).substr(at, magic.size()) != magic) return false;
@@ -89,7 +89,7 @@ bool IpcConnection::parse(std::optional<std::string>* reply) {
     at += headerBytes + length;
     if ((type & ipc::eventBit) != 0) {
       events_.push_back({type, std::move(payload)});
-    } else if (reply != nullptr && !*reply) {
+    } else if (reply != nullptr && !*reply && type == replyType) {
       *reply = std::move(payload);
       break;  // what follows belongs to later requests or is an event after it
     } else {
@@ -115,7 +115,7 @@ std::optional<std::string> IpcConnection::request(std::uint32_t type, std::strin
   }
   std::optional<std::string> reply;
   for (;;) {
-    if (!parse(&reply)) break;
+    if (!parse(&reply, type)) break;
     if (reply) {
       // Complete events after the reply go to the queue now: the socket will not turn
       // readable again for bytes already read.

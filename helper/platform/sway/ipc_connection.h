@@ -7,7 +7,8 @@
 //
 // The socket is non-blocking. Requests wait for their reply at most a bounded time;
 // events read along the way are queued for the caller. A connection that fails once
-// (timeout, short write, malformed header, end of file) stays broken.
+// (timeout, short write, malformed header, a reply of another type than the request's,
+// end of file) stays broken.
 
 #include <chrono>
 #include <cstdint>
@@ -68,8 +69,9 @@ class IpcConnection {
   // Reads once; false on end of file or error (EAGAIN is not an error).
   bool readOnce();
   // Takes complete messages out of the buffer: events to the queue, the first reply to
-  // `reply` (when given). False on a malformed header.
-  bool parse(std::optional<std::string>* reply);
+  // `reply` (when given), which must be of `replyType`. False on a malformed header, a
+  // reply nobody waits for or one of another type: the stream is out of step.
+  bool parse(std::optional<std::string>* reply, std::uint32_t replyType = 0);
 
   int fd_ = -1;
   bool broken_ = false;

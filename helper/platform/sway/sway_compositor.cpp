@@ -1,6 +1,7 @@
 #include "helper/platform/sway/sway_compositor.h"
 
 #include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/sway/compositor_json.h"
 
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
@@ -21,7 +22,7 @@ constexpr int maxRefreshRounds = 4;
 
 // Whether a window event can change what the helper reports; titles and marks do not.
 bool windowChangeMatters(const std::string& payload) {
-  nlohmann::json event = nlohmann::json::parse(payload, nullptr, false);
+  nlohmann::json event = parseCompositorJson(payload);
   if (!event.is_object()) return true;
   auto change = event.find("change");
   if (change == event.end() || !change->is_string()) return true;
@@ -49,7 +50,7 @@ std::string Compositor::outputsText(const SwayTree& tree) {
 }
 
 std::string Compositor::outputsText(const std::string& reply) {
-  nlohmann::json outputs = nlohmann::json::parse(reply, nullptr, false);
+  nlohmann::json outputs = parseCompositorJson(reply);
   if (!outputs.is_array()) return "?";
   std::string text;
   auto string = [](const nlohmann::json& o, const char* key) {
@@ -105,7 +106,7 @@ void Compositor::connect() {
   if (!connection_) return;
   auto subscribe = [this](const char* events) {
     auto reply = connection_->request(ipc::subscribe, events, replyTimeout);
-    auto ok = reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
+    auto ok = reply ? parseCompositorJson(*reply) : nlohmann::json();
     return ok.is_object() && ok.contains("success") && ok["success"] == true;
   };
   if (!subscribe(R"(["window","workspace","shutdown"])")) {
@@ -124,6 +125,7 @@ void Compositor::connect() {
   stale_ = true;
   initialPending_ = true;
   tree_ = {};
+  treeText_.clear();
   ++changeCount_;
   // Before the first tree: an output change after it is then heard of.
   openOutputWatch();
@@ -139,8 +141,13 @@ void Compositor::disconnect() {
   connection_.reset();
   closeOutputWatch();
   tree_ = {};
+  treeText_.clear();
   ++changeCount_;
   stale_ = false;
+  // A new connection is tried on the resynchronisation schedule from now on, not when
+  // the outputs' re-read the timer waited for while connected was due.
+  outputCheck_.restart();
+  armTimer();
   displaysChanged();
 }
 
@@ -255,6 +262,15 @@ void Compositor::refresh() {
       disconnect();
       return;
     }
+    // Like any reply, the tree is a barrier: the queries of this piece of work need no
+    // other.
+    turn_.take();
+    // The same text is the same tree: most answers find nothing changed, and then cost
+    // the compositor's reply and a comparison.
+    if (*reply == treeText_) {
+      drainEvents();
+      continue;
+    }
     std::optional<SwayTree> tree = parseTree(*reply);
     if (!tree) {
       disconnect();
@@ -263,6 +279,7 @@ void Compositor::refresh() {
     bool outputsChanged = !sameDisplays(*tree, tree_);
     bool changed = *tree != tree_;
     tree_ = std::move(*tree);
+    treeText_ = std::move(*reply);
     if (changed) ++changeCount_;
     outputsText_ = outputsText(tree_);
     drainEvents();  // those that came after the tree
@@ -295,16 +312,10 @@ bool Compositor::synchronise() {
     }
     return connection_ != nullptr;
   }
-  turn_.take();
-  if (!stale_) {
-    // A stale mirror needs the tree anyway, and its reply is the barrier.
-    if (!connection_->request(ipc::getVersion, {}, replyTimeout)) {
-      disconnect();
-      return false;
-    }
-    drainEvents();
-  }
-  if (connection_ && stale_) refresh();
+  // Sway raises no event for a resize, a floating move, a layout, border or gap change:
+  // only the tree itself tells them, and its reply is the barrier.
+  stale_ = true;
+  refresh();
   return connection_ != nullptr;
 }
 

@@ -3,15 +3,17 @@
 // connection subscribed to window, workspace, output and shutdown events, and a mirror
 // of the tree. The connection's descriptor is waited on in the main loop; an event that
 // changes what the helper reports marks the mirror stale, and the tree is read again
-// (one get_tree) before the next answer or right away for the workspace events.
-// Before answering, one request on the subscribed connection is the barrier: the
-// compositor writes events and replies in order, so every event sent before the reply
-// has arrived with it. Output changes that raise no IPC event (sway 1.7 has no output
+// (one get_tree) right away for the workspace events. Before answering a command, the
+// tree is read again whatever the events said (sway raises none for a resize, a
+// floating move or a layout change); its reply on the subscribed connection is also
+// the barrier: the compositor writes events and replies in order, so every event sent
+// before the reply has arrived with it. A timer's tick takes the mirror as the events
+// leave it. Output changes that raise no IPC event (sway 1.7 has no output
 // event) are heard of on a Wayland connection of the helper's own, which makes the
 // outputs be read again; without one, they are read once per resynchronisation
 // interval, and with one, once a minute as a backstop. A lost
-// compositor turns every query into its failure answer, and a new connection is tried
-// once per resynchronisation interval.
+// compositor turns every query into its failure answer, and a new connection is tried,
+// from the moment it is lost, once per resynchronisation interval.
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
@@ -45,7 +47,8 @@ class Compositor {
   void start();
 
   // Brings the mirror up to date with what the compositor did before this call (one
-  // request, plus get_tree when something changed). False without a connection.
+  // get_tree per piece of work; a timer's tick reads only the queued events). False
+  // without a connection.
   bool synchronise();
   bool connected() const { return connection_ != nullptr; }
 
@@ -94,6 +97,7 @@ class Compositor {
   std::unique_ptr<OutputWatch> outputWatch_;
   std::unique_ptr<DescriptorWait> outputWatchDescriptor_;
   SwayTree tree_;
+  std::string treeText_;  // the get_tree reply the mirror was read from
   std::string outputsText_;
   bool stale_ = false;
   std::uint64_t changeCount_ = 0;

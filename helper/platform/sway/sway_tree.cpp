@@ -1,5 +1,7 @@
 #include "helper/platform/sway/sway_tree.h"
 
+#include "helper/platform/sway/compositor_json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -44,23 +46,31 @@ const json& children(const json& node, const char* key) {
 // The children of `key` in the node's focus order, then any the focus list leaves out.
 std::vector<const json*> inFocusOrder(const json& node, const char* key) {
   const json& list = children(node, key);
+  const json& focus = children(node, "focus");
+  // Each focused id with its place in the focus list, looked up by id: a container of
+  // hundreds of views is ordered in n log n, not n squared.
+  std::vector<std::pair<std::int64_t, std::size_t>> places;
+  places.reserve(focus.size());
+  for (std::size_t i = 0; i < focus.size(); ++i) {
+    if (focus[i].is_number_integer()) places.emplace_back(focus[i].get<std::int64_t>(), i);
+  }
+  std::stable_sort(places.begin(), places.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::size_t, const json*>> ranked;
+  ranked.reserve(list.size());
+  for (const json& child : list) {
+    std::int64_t id = integer(child, "id", -1);
+    auto place = std::lower_bound(
+        places.begin(), places.end(), id,
+        [](const auto& entry, std::int64_t wanted) { return entry.first < wanted; });
+    bool focused = place != places.end() && place->first == id;
+    ranked.emplace_back(focused ? place->second : focus.size(), &child);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<const json*> ordered;
-  ordered.reserve(list.size());
-  std::vector<bool> taken(list.size(), false);
-  for (const json& focused : children(node, "focus")) {
-    if (!focused.is_number_integer()) continue;
-    std::int64_t id = focused.get<std::int64_t>();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (!taken[i] && integer(list[i], "id", -1) == id) {
-        taken[i] = true;
-        ordered.push_back(&list[i]);
-        break;
-      }
-    }
-  }
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!taken[i]) ordered.push_back(&list[i]);
-  }
+  ordered.reserve(ranked.size());
+  for (const auto& [rank, child] : ranked) ordered.push_back(child);
   return ordered;
 }
 
@@ -70,25 +80,81 @@ bool isView(const json& node) {
          member(node, "app_id") != nullptr;
 }
 
+bool tabbedOrStacked(const json& node) {
+  std::string layout = text(node, "layout");
+  return layout == "tabbed" || layout == "stacked";
+}
+
+// Where a container's children are placed from: the compositor lays a child's title bar
+// out relative to its parent's whole box, the box the parent's own title bar (or, in a
+// stack, the titles of all its siblings) is cut from.
+struct Placement {
+  double x = 0, y = 0;  // the parent's box
+  bool stackedParent = false;
+  std::size_t siblings = 1;
+  bool hidden = false;  // inside a tab or a stacked view that is not shown
+};
+
+// The child a tabbed or stacked container shows: the first of its focus list.
+std::int64_t shownChild(const json& node) {
+  for (const json& focused : children(node, "focus")) {
+    if (!focused.is_number_integer()) continue;
+    std::int64_t id = focused.get<std::int64_t>();
+    for (const json& child : children(node, "nodes")) {
+      if (integer(child, "id", -1) == id) return id;
+    }
+  }
+  const json& list = children(node, "nodes");
+  return list.empty() ? -1 : integer(list[0], "id", -1);
+}
+
+// The bounds of the content and the node's own title bar together.
+Rect frameOf(const json& node, const Placement& at) {
+  Rect body = rect(node, "rect");
+  Rect deco = rect(node, "deco_rect");
+  if (deco.width <= 0 || deco.height <= 0) return body;
+  Rect title{at.x + deco.x, at.y + deco.y, deco.width, deco.height};
+  double left = std::min(body.x, title.x), top = std::min(body.y, title.y);
+  double right = std::max(body.x + body.width, title.x + title.width);
+  double bottom = std::max(body.y + body.height, title.y + title.height);
+  return {left, top, right - left, bottom - top};
+}
+
+// What the children of `node` are placed from.
+Placement placementFor(const json& node, const Placement& at, bool isWorkspace) {
+  Rect box = rect(node, "rect");
+  if (!isWorkspace) {
+    // rect has the title bars above it taken off.
+    double titles = rect(node, "deco_rect").height *
+                    static_cast<double>(at.stackedParent ? at.siblings : std::size_t{1});
+    box.y -= titles;
+  }
+  Placement inner;
+  inner.x = box.x;
+  inner.y = box.y;
+  inner.stackedParent = text(node, "layout") == "stacked";
+  inner.siblings = children(node, "nodes").size();
+  inner.hidden = at.hidden;
+  return inner;
+}
+
 struct Walk {
   SwayTree& tree;
   bool onScreen = false;
   std::size_t output = 0;
   std::vector<View> fullscreen, floating, tiled, global;
 
-  View viewOf(const json& node, ViewPlace place) {
+  View viewOf(const json& node, ViewPlace place, const Placement& at) {
     View view;
     view.id = integer(node, "id");
     std::int64_t pid = integer(node, "pid");
     view.pid = pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
-    // rect has the border; the title bar sits above it, in deco_rect.
-    Rect body = rect(node, "rect");
-    double title = rect(node, "deco_rect").height;
-    view.frame = {body.x, body.y - title, body.width, body.height + title};
+    view.frame = frameOf(node, at);
     if (const json* opacity = member(node, "opacity"); opacity != nullptr && opacity->is_number())
       view.opacity = std::clamp(opacity->get<double>(), 0.0, 1.0);
     if (const json* visible = member(node, "visible"); visible != nullptr && visible->is_boolean())
       view.visible = visible->get<bool>();
+    if (at.hidden) view.visible = false;
     view.place = place;
     view.appId = text(node, "app_id");
     if (const json* properties = member(node, "window_properties"))
@@ -118,45 +184,69 @@ struct Walk {
     }
   }
 
-  // A container and what it holds; `floatingGroup` for the floating layer.
-  void container(const json& node, bool floatingGroup) {
-    if (isView(node)) {
-      note(node);
-      if (!onScreen) return;
-      std::int64_t mode = integer(node, "fullscreen_mode");
-      if (mode == 2) {
-        global.push_back(viewOf(node, ViewPlace::globalFullscreen));
-      } else if (mode == 1) {
-        fullscreen.push_back(viewOf(node, ViewPlace::fullscreen));
-      } else {
-        (floatingGroup ? floating : tiled)
-            .push_back(viewOf(node, floatingGroup ? ViewPlace::floating : ViewPlace::tiled));
-      }
-      return;
+  // A container still to walk; `floatingGroup` for the floating layer.
+  struct Pending {
+    const json* node;
+    bool floatingGroup;
+    Placement at;
+  };
+
+  void view(const json& node, bool floatingGroup, const Placement& at) {
+    note(node);
+    if (!onScreen) return;
+    std::int64_t mode = integer(node, "fullscreen_mode");
+    if (mode == 2) {
+      global.push_back(viewOf(node, ViewPlace::globalFullscreen, at));
+    } else if (mode == 1) {
+      fullscreen.push_back(viewOf(node, ViewPlace::fullscreen, at));
+    } else {
+      (floatingGroup ? floating : tiled)
+          .push_back(viewOf(node, floatingGroup ? ViewPlace::floating : ViewPlace::tiled, at));
     }
-    for (const json* child : inFocusOrder(node, "nodes")) container(*child, floatingGroup);
-    for (const json* child : inFocusOrder(node, "floating_nodes")) container(*child, true);
+  }
+
+  // Puts a container's children on the stack so they come off it in walking order:
+  // the tiled ones in focus order, then the floating ones.
+  void pushChildren(std::vector<Pending>& stack, const std::vector<const json*>& tiledChildren,
+                    const std::vector<const json*>& floatingChildren, bool floatingGroup,
+                    const Placement& inner, std::int64_t shown) {
+    Placement floatingAt = inner;
+    floatingAt.stackedParent = false;
+    for (auto child = floatingChildren.rbegin(); child != floatingChildren.rend(); ++child)
+      stack.push_back({*child, true, floatingAt});
+    for (auto child = tiledChildren.rbegin(); child != tiledChildren.rend(); ++child) {
+      Placement place = inner;
+      if (shown != -1 && integer(**child, "id", -1) != shown) place.hidden = true;
+      stack.push_back({*child, floatingGroup, place});
+    }
+  }
+
+  // Depth first, on a stack of its own: a client can nest containers deeper than the
+  // machine stack goes.
+  void walk(std::vector<Pending>& stack) {
+    while (!stack.empty()) {
+      Pending next = stack.back();
+      stack.pop_back();
+      const json& node = *next.node;
+      if (isView(node)) {
+        view(node, next.floatingGroup, next.at);
+        continue;
+      }
+      std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
+      pushChildren(stack, inFocusOrder(node, "nodes"), inFocusOrder(node, "floating_nodes"),
+                   next.floatingGroup, placementFor(node, next.at, false), shown);
+    }
   }
 
   // The workspace's floating and tiled children in its own focus order.
   void workspace(const json& node) {
-    const json& focus = children(node, "focus");
-    auto rank = [&focus](const json& child) {
-      std::int64_t id = integer(child, "id", -1);
-      for (std::size_t i = 0; i < focus.size(); ++i) {
-        if (focus[i].is_number_integer() && focus[i].get<std::int64_t>() == id) return i;
-      }
-      return focus.size();
-    };
-    auto sorted = [&rank](const json& list) {
-      std::vector<const json*> nodes;
-      for (const json& child : list) nodes.push_back(&child);
-      std::stable_sort(nodes.begin(), nodes.end(),
-                       [&rank](const json* a, const json* b) { return rank(*a) < rank(*b); });
-      return nodes;
-    };
-    for (const json* child : sorted(children(node, "floating_nodes"))) container(*child, true);
-    for (const json* child : sorted(children(node, "nodes"))) container(*child, false);
+    std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
+    Placement inner = placementFor(node, {}, true);
+    // The floating layer before the tiled one, unlike inside containers.
+    std::vector<Pending> stack;
+    pushChildren(stack, inFocusOrder(node, "nodes"), {}, false, inner, shown);
+    pushChildren(stack, {}, inFocusOrder(node, "floating_nodes"), false, inner, shown);
+    walk(stack);
     if (const json* focused = member(node, "focused");
         focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
       tree.focusedWorkspace = integer(node, "id");
@@ -252,7 +342,7 @@ bool sameDisplays(const SwayTree& a, const SwayTree& b) {
 }
 
 std::optional<SwayTree> parseTree(const std::string& text) {
-  json root = json::parse(text, nullptr, false);
+  json root = parseCompositorJson(text);
   if (root.is_discarded()) return std::nullopt;
   return parseTree(root);
 }
