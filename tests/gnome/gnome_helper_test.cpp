@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -275,6 +279,36 @@ TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstall
                          "\n");
   std::string diagnostics = helper.process().readStderr();
   EXPECT_NE(diagnostics.find("install-gnome-extension.sh"), std::string::npos) << diagnostics;
+}
+
+// A session bus that takes the connection and never answers: the helper starts, answers
+// and counts within its bounds, as without the extension.
+TEST(GnomeHelper, ASessionBusThatNeverAnswersHoldsUpNothing) {
+  const std::string path = testShellState() + "/silent-bus";
+  ::unlink(path.c_str());
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 64), 0);
+
+  HelperOptions options;
+  options.arguments = {"--resync-ms=500"};
+  options.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + path, "TOVRIN_BACKEND=gnome"};
+  HelperLines helper(options);
+  // sd-bus alone waits 90 s for a bus to authenticate.
+  EXPECT_EQ(helper.request(R"({"type":"snapshot","id":1})", "error", 10.0)["message"],
+            "window list unavailable");
+  EXPECT_EQ(helper.request(R"({"type":"inputAccess","id":2})", "inputAccess", 10.0)["listen"],
+            false);
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":3})", "pong", 10.0)["id"], 3);
+  helper.collect(1.0);  // samples ask the idle time of the bus
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":4})", "pong", 10.0)["id"], 4);
+  ::close(listener);
 }
 
 // Last: the Shell it leaves behind is a new one.

@@ -137,6 +137,7 @@ class GnomeInputSource final : public InputSource {
   double idleAskedAt_ = 0;    // when it was last asked
   bool idlePending_ = false;  // a question asked at idlePendingAt_ awaits its answer
   double idlePendingAt_ = 0;
+  std::optional<double> idleOpenFailedAt_;  // when the bus last failed to open
 };
 
 // Counting runs while any activity is held: the extension is asked from the main loop.

@@ -154,10 +154,8 @@ ShellClient::~ShellClient() {
 
 bool ShellClient::connect() {
   if (bus_ != nullptr) return true;
-  if (sd_bus_open_user(&bus_) < 0) {
-    bus_ = nullptr;
-    return false;
-  }
+  bus_ = openSessionBusBy(BusClock::now() + busDeadline);
+  if (bus_ == nullptr) return false;
   auto match = [this](const char* rule, sd_bus_message_handler_t handler) {
     sd_bus_slot* slot = nullptr;
     if (sd_bus_add_match(bus_, &slot, rule, handler, this) >= 0) slots_.push_back(slot);
