@@ -4,6 +4,9 @@
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
 #include "tests/support/wake_ups.h"
+#ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
+#include "tests/sway/client_process.h"
+#endif
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -99,6 +103,27 @@ TEST(GnomeHelper, SnapshotHasTheWindowsWithTheirPidsAndApplicationAndDropsAMinim
   EXPECT_EQ(windowOf(snapshot, beta.pid()), nullptr) << snapshot;
   EXPECT_NE(windowOf(snapshot, alpha.pid()), nullptr) << snapshot;
 }
+
+#ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
+// Any client names its own window's application; bytes that are not UTF-8 lose the
+// helper neither that window nor the others.
+TEST(GnomeHelper, AWindowWhoseAppIdIsNotUTF8IsReportedWithTheOthers) {
+  TestWindow gtk("beside");
+  ClientProcess client({TOVRIN_WAYLAND_TEST_CLIENT_PATH},
+                       {std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"),
+                        std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY")});
+  ASSERT_EQ(client.command("map bad 300 200 bad\xff\xfeid"), "ok");
+  HelperLines helper;
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    return hasWindowOf(client.pid())(s) && hasWindowOf(gtk.pid())(s);
+  });
+  ASSERT_NE(windowOf(snapshot, client.pid()), nullptr) << snapshot;
+  EXPECT_NE(windowOf(snapshot, gtk.pid()), nullptr) << snapshot;
+  json info = helper.request(
+      R"({"type":"appInfo","id":1,"pid":)" + std::to_string(client.pid()) + "}", "appInfo");
+  EXPECT_TRUE(info["appName"].is_string()) << info;
+}
+#endif
 
 TEST(GnomeHelper, DisplaysAreDisplayConfigsWithThePrimaryMainAndKeepTheirIds) {
   json first;
