@@ -3,6 +3,7 @@
 
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
+#include "tests/gnome/screen_cast.h"
 #include "tests/support/wake_ups.h"
 #ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
 #include "tests/sway/client_process.h"
@@ -272,6 +273,67 @@ TEST(GnomeHelper, InputTotalsAreExactForKeysClicksAndScrolls) {
   EXPECT_EQ(total("right"), 1);
   EXPECT_EQ(total("other"), 1);
   EXPECT_EQ(total("scrolls"), 3);
+}
+
+// Keys typed into a password entry are never counted; the same keys in an ordinary
+// entry of the same window are.
+TEST(GnomeHelper, KeysTypedIntoAPasswordEntryAreNotCounted) {
+  RemoteInput input;
+  ASSERT_TRUE(input.ready());
+  for (int i = 0; i < 50 && overviewShown(); ++i) {
+    input.tap(keyEscape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  TestWindow window("password");
+  HelperLines helper;
+  ASSERT_TRUE(window.command("present"));
+  ASSERT_EQ(frontmostUntil(helper, window.pid())["pid"], window.pid());
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  helper.request(R"({"type":"ping","id":1})", "pong");
+  auto keys = [&] {
+    int sum = 0;
+    for (const json& line : helper.seen()) {
+      if (field(line, "type") == "input") sum += line["keys"].get<int>();
+    }
+    return sum;
+  };
+  auto typeInto = [&](const char* entry, int expected) {
+    ASSERT_TRUE(window.command(entry));
+    // The entry tells the Shell its purpose after it took the focus.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) input.tap(keyA);
+    input.settle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline && keys() < expected) helper.collect(0.2);
+    helper.collect(0.5);  // nothing more may come
+    EXPECT_EQ(keys(), expected) << entry;
+  };
+  typeInto("password", 0);
+  typeInto("plain", 3);
+  typeInto("password", 3);
+}
+
+// A screen cast is capture from the check after it started to the check after it
+// stopped, one line each way.
+TEST(GnomeHelper, AScreenCastIsReportedAsCaptureWhileItRuns) {
+  HelperLines helper;
+  auto capture = [](bool value) {
+    return [value](const json& line) {
+      return field(line, "type") == "screenCapture" && field(line, "value") == value;
+    };
+  };
+  ASSERT_FALSE(helper.waitFor(capture(false)).is_null());
+  ScreenCast cast;
+  ASSERT_TRUE(cast.running());
+  // Checks come with every snapshot and once a second besides.
+  EXPECT_FALSE(helper.waitFor(capture(true), 5.0).is_null());
+  helper.request(R"({"type":"snapshot","id":1})", "snapshot");
+  cast.stop();
+  EXPECT_FALSE(helper.waitFor(capture(false), 5.0).is_null());
+  helper.request(R"({"type":"snapshot","id":2})", "snapshot");
+  helper.collect(1.5);
+  EXPECT_EQ(helper.count(typed("screenCapture")), 3);
 }
 
 TEST(GnomeHelper, OnlyTheRegisteredHelperIsAnswered) {

@@ -4,7 +4,8 @@
 // Windows: the mirror's windows on screen, front to back. Displays: DisplayConfig's,
 // the primary one main. Window server: a display's space is fullscreen while a
 // fullscreen window of the active workspace covers it with no ordinary window in
-// front; the Dock is the largest strip the panels reserve; no screen watcher.
+// front; the Dock is the largest strip the panels reserve; the screen is watched while
+// the capture sample says so.
 // Applications: a pid is an application while its process runs; its bundle identifier
 // is the Shell's application id of its windows when that names an installed desktop
 // entry, its name that entry's, else the window class or the program's name; the
@@ -59,13 +60,17 @@ class GnomeDisplaySource final : public DisplaySource {
   ShellClient& client_;
 };
 
+// The screen counts as captured while `captured` says so; it reads what its sources last
+// heard, without a call.
 class GnomeWindowServer final : public WindowServerLoader {
  public:
-  explicit GnomeWindowServer(ShellClient& client) : client_(client) {}
+  GnomeWindowServer(ShellClient& client, std::function<bool()> captured)
+      : client_(client), captured_(std::move(captured)) {}
   std::optional<WindowServerFunctions> open() override;
 
  private:
   ShellClient& client_;
+  std::function<bool()> captured_;
 };
 
 class GnomeApplications final : public Applications {
@@ -118,7 +123,8 @@ class GnomeInputSource final : public InputSource {
   ~GnomeInputSource() override;
   std::uint64_t flagsState() override;
   std::uint32_t counterForEventType(std::uint32_t type) override;
-  bool isSecureEventInputEnabled() override { return false; }
+  // While a password or PIN is typed, or was at some moment since the sample before.
+  bool isSecureEventInputEnabled() override { return reading_.secureInput; }
   std::optional<Point> pointerLocation() override;
   double secondsSinceLastEventType(std::uint32_t type) override;
 
