@@ -356,6 +356,33 @@ TEST(GnomeHelper, OnlyTheRegisteredHelperIsAnswered) {
   EXPECT_NE(stranger.process().readStderr().find("does not answer this helper"), std::string::npos);
 }
 
+// The build's helper and its bundle's copy are both registered; another registered
+// beside them is answered until it is removed, and they stay answered.
+TEST(GnomeHelper, EveryRegisteredHelperIsAnsweredUntilItIsRemoved) {
+  auto answered = [](const std::string& program) {
+    HelperOptions options;
+    options.program = program;
+    HelperLines helper(options);
+    return helper.request(R"({"type":"inputAccess","id":1})", "inputAccess")["listen"] == true;
+  };
+  const std::filesystem::path built = TOVRIN_HELPER_PATH;
+  const std::filesystem::path bundled =
+      built.parent_path().parent_path() / "Tovrin.app/Contents/Resources/TovrinHelper";
+  ASSERT_TRUE(std::filesystem::exists(bundled));
+  EXPECT_TRUE(answered(bundled));
+
+  const std::string other = testShellState() + "/RegisteredHelper";
+  std::filesystem::copy_file(built, other, std::filesystem::copy_options::overwrite_existing);
+  const std::string script =
+      std::string("bash '") + TOVRIN_SOURCE_DIR + "/scripts/install-gnome-extension.sh' ";
+  ASSERT_EQ(std::system((script + "'" + other + "' >/dev/null").c_str()), 0);
+  EXPECT_TRUE(answered(other));
+  ASSERT_EQ(std::system((script + "--remove '" + other + "' >/dev/null").c_str()), 0);
+  EXPECT_FALSE(answered(other));
+  EXPECT_TRUE(answered(built));
+  EXPECT_TRUE(answered(bundled));
+}
+
 TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstallIt) {
   HelperOptions options;
   options.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + testShellState() + "/no-bus"};

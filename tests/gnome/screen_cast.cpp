@@ -42,9 +42,9 @@ bool ScreenCast::call(const char* method, const char* types, const char* argumen
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   bool ok = false;
-  if (sd_bus_message_new_method_call(
-          bus_, &message, screenCast, ofService ? "/org/gnome/Mutter/ScreenCast" : session_.c_str(),
-          ofService ? screenCast : sessionInterface, method) >= 0) {
+  if (sd_bus_message_new_method_call(bus_, &message, screenCast,
+                                     ofService ? "/org/gnome/Mutter/ScreenCast" : session_.c_str(),
+                                     ofService ? screenCast : sessionInterface, method) >= 0) {
     int appended = 0;
     if (argument != nullptr) appended = sd_bus_message_append(message, "s", argument);
     if (appended >= 0 && std::string(types).ends_with("a{sv}")) {

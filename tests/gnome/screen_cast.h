@@ -11,7 +11,7 @@ namespace tovrin::testing {
 
 class ScreenCast {
  public:
-  ScreenCast();  // creates the session, records the monitor and starts
+  ScreenCast();   // creates the session, records the monitor and starts
   ~ScreenCast();  // stops it if it still runs
   ScreenCast(const ScreenCast&) = delete;
   ScreenCast& operator=(const ScreenCast&) = delete;
