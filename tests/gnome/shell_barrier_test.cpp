@@ -72,6 +72,25 @@ class ScriptedExtension {
 
   int pings() const { return pings_.load(); }
 
+  // The password state flips, as the extension says it.
+  void sendFlags(bool secureInput) {
+    onBusThread([this, secureInput] {
+      sd_bus_emit_signal(bus_, extensionObjectPath, extensionInterface, "Flags", "bb",
+                         static_cast<int>(secureInput), 0);
+      sd_bus_flush(bus_);
+    });
+  }
+
+  // A reading with `keys` key presses counted so far.
+  void sendInput(std::uint32_t keys) {
+    onBusThread([this, keys] {
+      sd_bus_emit_signal(bus_, extensionObjectPath, extensionInterface, "Input", "uuuuuuddxxxxx",
+                         keys, 0u, 0u, 0u, 0u, 0u, 0.0, 0.0, std::int64_t{0}, std::int64_t{0},
+                         std::int64_t{0}, std::int64_t{0}, std::int64_t{0});
+      sd_bus_flush(bus_);
+    });
+  }
+
   // A "Changed" whose body is not a change: variants nested `depth` deep.
   void sendNested(int depth) {
     onBusThread([this, depth] {
@@ -253,6 +272,27 @@ TEST(ShellClientChanges, AChangeOfAnotherShapeIsPassedOverAndTheNextOneCounts) {
   ASSERT_TRUE(client.synchronise());
   EXPECT_NE(client.state().find(5), nullptr);
   EXPECT_NE(client.state().find(7), nullptr);
+}
+
+// Presses typed into a password field reach the helper in a reading that may come after
+// the field lost the focus: the reading after a password spell still says it was one.
+TEST(ShellClientInput, AReadingSaysAPasswordWasTypedSinceTheOneBefore) {
+  testing::ScratchHome home;
+  testing::SessionBus bus(home);
+  ScriptedExtension extension(2);
+  asio::io_context mainLoop;
+  ShellClient client(mainLoop, 5.0);
+  ASSERT_TRUE(client.start());
+  EXPECT_FALSE(client.input().secureInput);
+
+  extension.sendFlags(true);
+  extension.sendInput(3);
+  extension.sendFlags(false);
+  ASSERT_TRUE(client.synchronise());
+  const InputTotals during = client.input();
+  EXPECT_EQ(during.keys, 3u);
+  EXPECT_TRUE(during.secureInput);
+  EXPECT_FALSE(client.input().secureInput);
 }
 
 }  // namespace
