@@ -9,8 +9,8 @@
 // Applications: a pid is an application while its process runs; its bundle identifier
 // is the Shell's application id of its windows when that names an installed desktop
 // entry, its name that entry's, else the window class or the program's name; the
-// frontmost one owns the focused window. Input: the extension's counts, the idle time
-// from Mutter's IdleMonitor.
+// frontmost one owns the focused window. Input: the extension's counts and password
+// state, the idle time from Mutter's IdleMonitor.
 
 #include "helper/platform/applications.h"
 #include "helper/platform/display_source.h"
