@@ -2,6 +2,10 @@
 // workspace and the monitors' work areas, kept current in the helper by signals, and
 // counts of key presses, clicks and scroll steps while the helper asks for them.
 //
+// It also says when a password is being typed (the focused text input's purpose is a
+// password or PIN, in a client or in the Shell's own dialogs) and whether any screen-cast
+// or remote-desktop session runs (the sessions behind the Shell's sharing indicator).
+//
 // Only the registered helper is answered: the caller's executable, as the bus knows its
 // process, must be one of the paths in "helper-path" (the install script writes the
 // helper's there; it is read again for each new caller, so no restart is needed). Signals go to
@@ -36,6 +40,9 @@ var TovrinService = class TovrinService {
     this._capturedId = 0;
     this._inputFlushId = 0;
     this._signals = [];
+    this._secure = false;
+    this._handles = new Map();  // running remote-access handles -> their 'stopped' handler
+    this._casting = false;
   }
 
   start() {
@@ -59,6 +66,14 @@ var TovrinService = class TovrinService {
       this._changed();
     });
     for (const actor of global.get_window_actors()) this._track(actor.meta_window);
+
+    // The purpose is the focused input's, the focus itself the input method's.
+    if (Main.inputMethod) {
+      this._connect(Main.inputMethod, 'notify::content-purpose', () => this._updateFlags());
+    }
+    this._connect(display, 'notify::focus-window', () => this._updateFlags());
+    const controller = global.backend.get_remote_access_controller?.();
+    if (controller) this._connect(controller, 'new-handle', (c, handle) => this._addHandle(handle));
   }
 
   stop() {
@@ -71,6 +86,8 @@ var TovrinService = class TovrinService {
     this._signals = [];
     for (const [window, ids] of this._windows) for (const id of ids) window.disconnect(id);
     this._windows.clear();
+    for (const [handle, id] of this._handles) handle.disconnect(id);
+    this._handles.clear();
     for (const subscriber of this._subscribers.values()) Gio.bus_unwatch_name(subscriber.watch);
     this._subscribers.clear();
     Gio.bus_unown_name(this._nameId);
@@ -122,6 +139,13 @@ var TovrinService = class TovrinService {
 
   GetInputAsync(params, invocation) {
     this._whenAllowed(invocation, () => this._inputVariant());
+  }
+
+  GetFlagsAsync(params, invocation) {
+    this._whenAllowed(invocation, () => {
+      this._updateFlags();
+      return new this._lib.GLib.Variant('(bb)', [this._secure, this._casting]);
+    });
   }
 
   // --- who may ask ----------------------------------------------------------------
@@ -341,6 +365,7 @@ var TovrinService = class TovrinService {
 
   _onUserTime(window) {
     if (!this._capturedId) return;
+    this._updateFlags();
     const time = window.get_user_time();
     if (time === this._lastUserTime) return;
     this._lastUserTime = time;
@@ -400,6 +425,7 @@ var TovrinService = class TovrinService {
     const E = Clutter.EventType;
     const type = event.type();
     let kind = null;
+    if (type === E.KEY_PRESS) this._updateFlags();
     if (type === E.KEY_PRESS || type === E.BUTTON_PRESS) this._stageTimes.add(event.get_time());
     if (type === E.KEY_PRESS || type === E.KEY_RELEASE)
       this._noteModifiers(this._lib.global.get_pointer()[2]);
@@ -448,19 +474,60 @@ var TovrinService = class TovrinService {
     const {GLib} = this._lib;
     this._inputFlushId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, 30, () => {
       this._inputFlushId = 0;
-      this._takePressTimes();
-      const variant = this._inputVariant();
-      for (const [sender, subscriber] of this._subscribers) {
-        if (!subscriber.counting) continue;
-        try {
-          this._lib.Gio.DBus.session.emit_signal(sender, '/com/tovrin/desktop/Shell',
-            'com.tovrin.desktop.Shell', 'Input', variant);
-        } catch (e) {
-          // gone; its watch drops it
-        }
-      }
+      this._sendInput();
       return GLib.SOURCE_REMOVE;
     });
+  }
+
+  _sendInput() {
+    if (this._inputFlushId) {
+      this._lib.GLib.source_remove(this._inputFlushId);
+      this._inputFlushId = 0;
+    }
+    this._takePressTimes();
+    const variant = this._inputVariant();
+    for (const [sender, subscriber] of this._subscribers) {
+      if (!subscriber.counting) continue;
+      try {
+        this._lib.Gio.DBus.session.emit_signal(sender, '/com/tovrin/desktop/Shell',
+          'com.tovrin.desktop.Shell', 'Input', variant);
+      } catch (e) {
+        // gone; its watch drops it
+      }
+    }
+  }
+
+  // --- password entry and screen sharing ------------------------------------------
+
+  _secureNow() {
+    const {Clutter, Main} = this._lib;
+    const im = Main.inputMethod;
+    if (!im || !im.currentFocus) return false;
+    const P = Clutter.InputContentPurpose;
+    return im.content_purpose === P.PASSWORD || (P.PIN !== undefined && im.content_purpose === P.PIN);
+  }
+
+  _addHandle(handle) {
+    if (this._handles.has(handle)) return;
+    const id = handle.connect('stopped', () => {
+      handle.disconnect(id);
+      this._handles.delete(handle);
+      this._updateFlags();
+    });
+    this._handles.set(handle, id);
+    this._updateFlags();
+  }
+
+  // Says a flip at once. The presses counted so far happened before it: their reading
+  // goes first, so the helper never credits them to the other state.
+  _updateFlags() {
+    const secure = this._secureNow();
+    const casting = this._handles.size > 0;
+    if (secure === this._secure && casting === this._casting) return;
+    if (this._capturedId && (this._inputFlushId || this._pressTimes.length > 0)) this._sendInput();
+    this._secure = secure;
+    this._casting = casting;
+    this._emit('Flags', new this._lib.GLib.Variant('(bb)', [secure, casting]));
   }
 
   _inputVariant() {
@@ -477,7 +544,7 @@ var TovrinService = class TovrinService {
 // window class, opacity; then the closed ids, the stack front to back, the focused
 // window, the active workspace and the monitors with their work areas.
 // What the helper may rely on: see GetVersion in interface.xml.
-const PROTOCOL_VERSION = 2;
+const PROTOCOL_VERSION = 3;
 
 const STATE_SIGNATURE = 'a(tiddddubbbiissd)atattia(ibdddddddd)';
 

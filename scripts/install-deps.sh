@@ -20,6 +20,8 @@ packages=(
   # GNOME Shell backend tests, benchmark and demo: a headless Shell, gsettings, and GTK
   # test windows run by gjs
   gnome-shell gjs gir1.2-gtk-3.0 libglib2.0-bin
+  # GNOME screen-cast tests: the PipeWire daemon Mutter streams to, and its session manager
+  pipewire wireplumber
   # KWin backend tests: headless KWin (kwin_wayland 5.27) on a private session bus
   kwin-wayland
   # the example host (examples/host.py) and its test

@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
-# Installs the Tovrin helper's GNOME Shell extension for the current user, registers the
+# Installs the Tovrin helper's GNOME Shell extension for the current user, registers a
 # helper it answers and enables it.
 #
 #   bash scripts/install-gnome-extension.sh [path/to/TovrinHelper]
+#   bash scripts/install-gnome-extension.sh --remove path/to/TovrinHelper
 #
-# Default helper: build/release/helper/TovrinHelper. The extension answers only that
-# executable (its real path). On Wayland the Shell loads a newly installed extension at
-# the next login; an extension already installed picks up a new helper path at once.
+# Default helper: build/release/helper/TovrinHelper. The extension answers only the
+# executables registered with it (their real paths, one a line in its helper-path): each
+# run adds one, beside those registered before, and the copy in the application bundle
+# of the same build (Tovrin.app/Contents/Resources/TovrinHelper, laid out by
+# make-bundle.sh) when there is one; --remove takes one path away again. On Wayland the
+# Shell loads a newly installed extension at the next login; an extension already
+# installed picks up the registered paths at once.
 # XDG_DATA_HOME and XDG_CONFIG_HOME are honoured; SHELL_VERSION=<major> overrides the
 # Shell version when none is installed here.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 uuid="tovrin-helper@tovrin.com"
+target="${XDG_DATA_HOME:-$HOME/.local/share}/gnome-shell/extensions/$uuid"
+paths="$target/helper-path"
+
+if [ "${1:-}" = --remove ]; then
+  if [ -z "${2:-}" ]; then
+    echo "usage: install-gnome-extension.sh --remove path/to/TovrinHelper" >&2
+    exit 2
+  fi
+  # The path as it was registered: the real path while the file is there.
+  removed="$(realpath -m "$2")"
+  if [ -f "$paths" ]; then
+    grep -vxF -e "$removed" -e "$2" "$paths" >"$paths.new" || true
+    mv "$paths.new" "$paths"
+  fi
+  echo "install-gnome-extension: it no longer answers $removed"
+  exit 0
+fi
+
 helper="${1:-$here/build/release/helper/TovrinHelper}"
 if [ ! -x "$helper" ]; then
   echo "install-gnome-extension: no helper at $helper (build it first, or name it)" >&2
   exit 1
 fi
 helper="$(realpath "$helper")"
+register=("$helper")
+# A build's bundle holds its own copy of the helper (build/<dir>/helper/TovrinHelper and
+# build/<dir>/Tovrin.app), started by its own path.
+bundled="$(dirname "$(dirname "$helper")")/Tovrin.app/Contents/Resources/TovrinHelper"
+if [ -x "$bundled" ] && [ "$(realpath "$bundled")" != "$helper" ]; then
+  register+=("$(realpath "$bundled")")
+fi
 
 major="${SHELL_VERSION:-}"
 if [ -z "$major" ]; then
@@ -30,7 +60,6 @@ if [ -z "$major" ]; then
 fi
 
 source_dir="$here/gnome-extension"
-target="${XDG_DATA_HOME:-$HOME/.local/share}/gnome-shell/extensions/$uuid"
 mkdir -p "$target"
 cp "$source_dir/metadata.json" "$source_dir/interface.xml" "$target/"
 if [ "$major" -ge 45 ]; then
@@ -41,7 +70,10 @@ else
   cp "$source_dir/entry-43.js" "$target/extension.js"
   cp "$source_dir/service.js" "$target/service.js"
 fi
-printf '%s\n' "$helper" >"$target/helper-path"
+touch "$paths"
+for path in "${register[@]}"; do
+  grep -qxF "$path" "$paths" || printf '%s\n' "$path" >>"$paths"
+done
 
 # Enabled through the setting the Shell reads at start; gnome-extensions tells a running
 # Shell as well, where it can.
@@ -59,7 +91,7 @@ if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v gnome-extensions >/dev/n
 fi
 
 echo "install-gnome-extension: installed $uuid for GNOME Shell $major in $target"
-echo "install-gnome-extension: it answers $helper"
+for path in "${register[@]}"; do echo "install-gnome-extension: it answers $path"; done
 if [ "${XDG_SESSION_TYPE:-}" = "wayland" ]; then
   echo "install-gnome-extension: log out and in again: on Wayland the Shell loads a new extension at the next login"
 fi

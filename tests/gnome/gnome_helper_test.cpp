@@ -3,12 +3,21 @@
 
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
+#include "tests/gnome/screen_cast.h"
 #include "tests/support/wake_ups.h"
+#ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
+#include "tests/sway/client_process.h"
+#endif
 #include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -95,6 +104,27 @@ TEST(GnomeHelper, SnapshotHasTheWindowsWithTheirPidsAndApplicationAndDropsAMinim
   EXPECT_EQ(windowOf(snapshot, beta.pid()), nullptr) << snapshot;
   EXPECT_NE(windowOf(snapshot, alpha.pid()), nullptr) << snapshot;
 }
+
+#ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
+// Any client names its own window's application; bytes that are not UTF-8 lose the
+// helper neither that window nor the others.
+TEST(GnomeHelper, AWindowWhoseAppIdIsNotUTF8IsReportedWithTheOthers) {
+  TestWindow gtk("beside");
+  ClientProcess client({TOVRIN_WAYLAND_TEST_CLIENT_PATH},
+                       {std::string("XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR"),
+                        std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY")});
+  ASSERT_EQ(client.command("map bad 300 200 bad\xff\xfeid"), "ok");
+  HelperLines helper;
+  json snapshot = snapshotUntil(helper, [&](const json& s) {
+    return hasWindowOf(client.pid())(s) && hasWindowOf(gtk.pid())(s);
+  });
+  ASSERT_NE(windowOf(snapshot, client.pid()), nullptr) << snapshot;
+  EXPECT_NE(windowOf(snapshot, gtk.pid()), nullptr) << snapshot;
+  json info = helper.request(
+      R"({"type":"appInfo","id":1,"pid":)" + std::to_string(client.pid()) + "}", "appInfo");
+  EXPECT_TRUE(info["appName"].is_string()) << info;
+}
+#endif
 
 TEST(GnomeHelper, DisplaysAreDisplayConfigsWithThePrimaryMainAndKeepTheirIds) {
   json first;
@@ -245,6 +275,67 @@ TEST(GnomeHelper, InputTotalsAreExactForKeysClicksAndScrolls) {
   EXPECT_EQ(total("scrolls"), 3);
 }
 
+// Keys typed into a password entry are never counted; the same keys in an ordinary
+// entry of the same window are.
+TEST(GnomeHelper, KeysTypedIntoAPasswordEntryAreNotCounted) {
+  RemoteInput input;
+  ASSERT_TRUE(input.ready());
+  for (int i = 0; i < 50 && overviewShown(); ++i) {
+    input.tap(keyEscape);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  TestWindow window("password");
+  HelperLines helper;
+  ASSERT_TRUE(window.command("present"));
+  ASSERT_EQ(frontmostUntil(helper, window.pid())["pid"], window.pid());
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  helper.request(R"({"type":"ping","id":1})", "pong");
+  auto keys = [&] {
+    int sum = 0;
+    for (const json& line : helper.seen()) {
+      if (field(line, "type") == "input") sum += line["keys"].get<int>();
+    }
+    return sum;
+  };
+  auto typeInto = [&](const char* entry, int expected) {
+    ASSERT_TRUE(window.command(entry));
+    // The entry tells the Shell its purpose after it took the focus.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) input.tap(keyA);
+    input.settle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline && keys() < expected) helper.collect(0.2);
+    helper.collect(0.5);  // nothing more may come
+    EXPECT_EQ(keys(), expected) << entry;
+  };
+  typeInto("password", 0);
+  typeInto("plain", 3);
+  typeInto("password", 3);
+}
+
+// A screen cast is capture from the check after it started to the check after it
+// stopped, one line each way.
+TEST(GnomeHelper, AScreenCastIsReportedAsCaptureWhileItRuns) {
+  HelperLines helper;
+  auto capture = [](bool value) {
+    return [value](const json& line) {
+      return field(line, "type") == "screenCapture" && field(line, "value") == value;
+    };
+  };
+  ASSERT_FALSE(helper.waitFor(capture(false)).is_null());
+  ScreenCast cast;
+  ASSERT_TRUE(cast.running());
+  // Checks come with every snapshot and once a second besides.
+  EXPECT_FALSE(helper.waitFor(capture(true), 5.0).is_null());
+  helper.request(R"({"type":"snapshot","id":1})", "snapshot");
+  cast.stop();
+  EXPECT_FALSE(helper.waitFor(capture(false), 5.0).is_null());
+  helper.request(R"({"type":"snapshot","id":2})", "snapshot");
+  helper.collect(1.5);
+  EXPECT_EQ(helper.count(typed("screenCapture")), 3);
+}
+
 TEST(GnomeHelper, OnlyTheRegisteredHelperIsAnswered) {
   EXPECT_EQ(callExtensionFromTest("GetState"), "org.freedesktop.DBus.Error.AccessDenied");
   EXPECT_EQ(callExtensionFromTest("Subscribe"), "org.freedesktop.DBus.Error.AccessDenied");
@@ -265,6 +356,33 @@ TEST(GnomeHelper, OnlyTheRegisteredHelperIsAnswered) {
   EXPECT_NE(stranger.process().readStderr().find("does not answer this helper"), std::string::npos);
 }
 
+// The build's helper and its bundle's copy are both registered; another registered
+// beside them is answered until it is removed, and they stay answered.
+TEST(GnomeHelper, EveryRegisteredHelperIsAnsweredUntilItIsRemoved) {
+  auto answered = [](const std::string& program) {
+    HelperOptions options;
+    options.program = program;
+    HelperLines helper(options);
+    return helper.request(R"({"type":"inputAccess","id":1})", "inputAccess")["listen"] == true;
+  };
+  const std::filesystem::path built = TOVRIN_HELPER_PATH;
+  const std::filesystem::path bundled =
+      built.parent_path().parent_path() / "Tovrin.app/Contents/Resources/TovrinHelper";
+  ASSERT_TRUE(std::filesystem::exists(bundled));
+  EXPECT_TRUE(answered(bundled));
+
+  const std::string other = testShellState() + "/RegisteredHelper";
+  std::filesystem::copy_file(built, other, std::filesystem::copy_options::overwrite_existing);
+  const std::string script =
+      std::string("bash '") + TOVRIN_SOURCE_DIR + "/scripts/install-gnome-extension.sh' ";
+  ASSERT_EQ(std::system((script + "'" + other + "' >/dev/null").c_str()), 0);
+  EXPECT_TRUE(answered(other));
+  ASSERT_EQ(std::system((script + "--remove '" + other + "' >/dev/null").c_str()), 0);
+  EXPECT_FALSE(answered(other));
+  EXPECT_TRUE(answered(built));
+  EXPECT_TRUE(answered(bundled));
+}
+
 TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstallIt) {
   HelperOptions options;
   options.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + testShellState() + "/no-bus"};
@@ -275,6 +393,36 @@ TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstall
                          "\n");
   std::string diagnostics = helper.process().readStderr();
   EXPECT_NE(diagnostics.find("install-gnome-extension.sh"), std::string::npos) << diagnostics;
+}
+
+// A session bus that takes the connection and never answers: the helper starts, answers
+// and counts within its bounds, as without the extension.
+TEST(GnomeHelper, ASessionBusThatNeverAnswersHoldsUpNothing) {
+  const std::string path = testShellState() + "/silent-bus";
+  ::unlink(path.c_str());
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 64), 0);
+
+  HelperOptions options;
+  options.arguments = {"--resync-ms=500"};
+  options.environment = {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + path, "TOVRIN_BACKEND=gnome"};
+  HelperLines helper(options);
+  // sd-bus alone waits 90 s for a bus to authenticate.
+  EXPECT_EQ(helper.request(R"({"type":"snapshot","id":1})", "error", 10.0)["message"],
+            "window list unavailable");
+  EXPECT_EQ(helper.request(R"({"type":"inputAccess","id":2})", "inputAccess", 10.0)["listen"],
+            false);
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":3})", "pong", 10.0)["id"], 3);
+  helper.collect(1.0);  // samples ask the idle time of the bus
+  EXPECT_EQ(helper.request(R"({"type":"ping","id":4})", "pong", 10.0)["id"], 4);
+  ::close(listener);
 }
 
 // Last: the Shell it leaves behind is a new one.

@@ -104,4 +104,16 @@ std::string callExtensionFromTest(const char* method) {
   return name;
 }
 
+bool overviewShown() {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  int shown = 0;
+  sd_bus_get_property_trivial(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                              "OverviewActive", &error, 'b', &shown);
+  sd_bus_error_free(&error);
+  sd_bus_flush_close_unref(bus);
+  return shown != 0;
+}
+
 }  // namespace tovrin::testing

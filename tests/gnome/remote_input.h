@@ -32,12 +32,16 @@ class RemoteInput {
 };
 
 // evdev codes
-inline constexpr std::uint32_t keyA = 30, keyS = 31, keyLeftShift = 42, keyLeftMeta = 125,
-                               keyPageDown = 109;
+inline constexpr std::uint32_t keyEscape = 1, keyA = 30, keyS = 31, keyLeftShift = 42,
+                               keyLeftMeta = 125, keyPageDown = 109;
 inline constexpr std::int32_t buttonLeft = 0x110, buttonRight = 0x111, buttonMiddle = 0x112;
 
 // Calls `method` of the Tovrin extension from this process; the D-Bus error name, or
 // empty when it answered.
 std::string callExtensionFromTest(const char* method);
+
+// Whether the Shell shows its overview, where no window has the focus (a click in the
+// top-left corner, where the pointer starts, opens it).
+bool overviewShown();
 
 }  // namespace tovrin::testing

@@ -72,6 +72,47 @@ class ScriptedExtension {
 
   int pings() const { return pings_.load(); }
 
+  // The password state flips, as the extension says it.
+  void sendFlags(bool secureInput) {
+    onBusThread([this, secureInput] {
+      sd_bus_emit_signal(bus_, extensionObjectPath, extensionInterface, "Flags", "bb",
+                         static_cast<int>(secureInput), 0);
+      sd_bus_flush(bus_);
+    });
+  }
+
+  // A reading with `keys` key presses counted so far.
+  void sendInput(std::uint32_t keys) {
+    onBusThread([this, keys] {
+      sd_bus_emit_signal(bus_, extensionObjectPath, extensionInterface, "Input", "uuuuuuddxxxxx",
+                         keys, 0u, 0u, 0u, 0u, 0u, 0.0, 0.0, std::int64_t{0}, std::int64_t{0},
+                         std::int64_t{0}, std::int64_t{0}, std::int64_t{0});
+      sd_bus_flush(bus_);
+    });
+  }
+
+  // A "Changed" whose body is not a change: variants nested `depth` deep.
+  void sendNested(int depth) {
+    onBusThread([this, depth] {
+      sd_bus_message* signal = nullptr;
+      sd_bus_message_new_signal(bus_, &signal, extensionObjectPath, extensionInterface, "Changed");
+      std::string inner = "t";
+      std::vector<std::string> contents;
+      for (int i = 0; i < depth; ++i) {
+        contents.push_back(inner);
+        inner = "v";
+      }
+      for (int i = depth - 1; i >= 0; --i) {
+        EXPECT_GE(sd_bus_message_open_container(signal, 'v', contents[i].c_str()), 0);
+      }
+      sd_bus_message_append(signal, "t", std::uint64_t{9});
+      for (int i = 0; i < depth; ++i) sd_bus_message_close_container(signal);
+      EXPECT_GE(sd_bus_send(bus_, signal, nullptr), 0);
+      sd_bus_message_unref(signal);
+      sd_bus_flush(bus_);
+    });
+  }
+
  private:
   void serve() {
     while (!stopping_) {
@@ -212,6 +253,47 @@ INSTANTIATE_TEST_SUITE_P(Versions, ShellBarrier,
                                            BarrierCase{"FirstVersionNothingPending", 1, false, 1},
                                            BarrierCase{"FirstVersionAChange", 1, true, 1}),
                          [](const auto& tested) { return std::string(tested.param.name); });
+
+// The bus bounds how deep a message nests; the client reads a change of one fixed
+// shape, so any other is passed over whole and the next change still counts.
+TEST(ShellClientChanges, AChangeOfAnotherShapeIsPassedOverAndTheNextOneCounts) {
+  testing::ScratchHome home;
+  testing::SessionBus bus(home);
+  ScriptedExtension extension(2);
+  asio::io_context mainLoop;
+  ShellClient client(mainLoop, 5.0);
+  ASSERT_TRUE(client.start());
+  extension.seeWindow(5);
+  ASSERT_TRUE(client.synchronise());
+  mainLoop.poll();
+
+  extension.sendNested(60);
+  extension.seeWindow(7);
+  ASSERT_TRUE(client.synchronise());
+  EXPECT_NE(client.state().find(5), nullptr);
+  EXPECT_NE(client.state().find(7), nullptr);
+}
+
+// Presses typed into a password field reach the helper in a reading that may come after
+// the field lost the focus: the reading after a password spell still says it was one.
+TEST(ShellClientInput, AReadingSaysAPasswordWasTypedSinceTheOneBefore) {
+  testing::ScratchHome home;
+  testing::SessionBus bus(home);
+  ScriptedExtension extension(2);
+  asio::io_context mainLoop;
+  ShellClient client(mainLoop, 5.0);
+  ASSERT_TRUE(client.start());
+  EXPECT_FALSE(client.input().secureInput);
+
+  extension.sendFlags(true);
+  extension.sendInput(3);
+  extension.sendFlags(false);
+  ASSERT_TRUE(client.synchronise());
+  const InputTotals during = client.input();
+  EXPECT_EQ(during.keys, 3u);
+  EXPECT_TRUE(during.secureInput);
+  EXPECT_FALSE(client.input().secureInput);
+}
 
 }  // namespace
 }  // namespace tovrin::platform::gnome

@@ -64,6 +64,16 @@ Exec=gjs $repo/tests/gnome/test-window.js
 ENTRY
 fi
 
+if [ "$restart" = 0 ]; then
+  # Screen casts stream through PipeWire: the user's own daemon, in the test's runtime
+  # folder, with its session manager.
+  setsid pipewire >"$state/pipewire.log" 2>&1 </dev/null &
+  echo $! >"$state/pipewire.pid"
+  for _ in $(seq 1 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.05; done
+  setsid wireplumber >"$state/wireplumber.log" 2>&1 </dev/null &
+  echo $! >"$state/wireplumber.pid"
+fi
+
 setsid gnome-shell --headless --wayland --no-x11 \
   --virtual-monitor 1920x1080 --virtual-monitor 1280x1024 \
   >"$state/shell.log" 2>&1 </dev/null &

@@ -2,7 +2,7 @@
 # Stops what start-gnome-shell.sh <state> started, and removes its state.
 set -uo pipefail
 state="$1"
-for name in shell session-bus system-bus; do
+for name in shell wireplumber pipewire session-bus system-bus; do
   file="$state/$name.pid"
   [ -f "$file" ] || continue
   pid="$(cat "$file")"

@@ -1,5 +1,6 @@
 // A GTK window on the test Shell, driven by lines on standard input:
 //   fullscreen | unfullscreen | minimize | present | quit
+//   password | plain   (focuses an entry that takes a password, or ordinary text)
 // It answers "ready" once mapped and "ok" after each command.
 //   gjs test-window.js <title> [application id] [windows]
 // With a number of windows, that many are opened (the commands act on the first).
@@ -13,6 +14,14 @@ Gtk.init(null);
 const window = new Gtk.Window({title: ARGV[0] || 'test window'});
 window.set_default_size(400, 300);
 window.connect('destroy', () => Gtk.main_quit());
+// An ordinary entry, which has the focus first, and one that takes a password.
+const box = new Gtk.Box({orientation: Gtk.Orientation.VERTICAL});
+window.add(box);
+const entries = {plain: new Gtk.Entry(), password: new Gtk.Entry()};
+entries.password.set_visibility(false);
+entries.password.set_input_purpose(Gtk.InputPurpose.PASSWORD);
+box.add(entries.plain);
+box.add(entries.password);
 const others = [];
 for (let i = 1; i < Number(ARGV[2] || 1); i++) {
   const other = new Gtk.Window({title: `${ARGV[0] || 'test window'} ${i}`});
@@ -47,6 +56,7 @@ const readNext = () => {
     else if (line === 'unfullscreen') window.unfullscreen();
     else if (line === 'minimize') window.iconify();
     else if (line === 'present') window.present_with_time(GLib.get_monotonic_time() / 1000);
+    else if (line === 'password' || line === 'plain') entries[line].grab_focus();
     say('ok');
     readNext();
   });

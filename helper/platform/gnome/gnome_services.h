@@ -4,11 +4,12 @@
 // Windows: the mirror's windows on screen, front to back. Displays: DisplayConfig's,
 // the primary one main. Window server: a display's space is fullscreen while a
 // fullscreen window of the active workspace covers it with no ordinary window in
-// front; the Dock is the largest strip the panels reserve; no screen watcher.
+// front; the Dock is the largest strip the panels reserve; the screen is watched while
+// the capture sample says so.
 // Applications: named by the rule every Linux desktop shares (ApplicationIdentities)
 // from the Shell's application ids (those of desktop entries) and the classes of their
 // windows, front to back; the frontmost one owns the focused window. Input: the
-// extension's counts, the idle time from Mutter's IdleMonitor.
+// extension's counts and password state, the idle time from Mutter's IdleMonitor.
 
 #include "helper/platform/applications.h"
 #include "helper/platform/display_source.h"
@@ -57,13 +58,17 @@ class GnomeDisplaySource final : public DisplaySource {
   ShellClient& client_;
 };
 
+// The screen counts as captured while `captured` says so; it reads what its sources last
+// heard, without a call.
 class GnomeWindowServer final : public WindowServerLoader {
  public:
-  explicit GnomeWindowServer(ShellClient& client) : client_(client) {}
+  GnomeWindowServer(ShellClient& client, std::function<bool()> captured)
+      : client_(client), captured_(std::move(captured)) {}
   std::optional<WindowServerFunctions> open() override;
 
  private:
   ShellClient& client_;
+  std::function<bool()> captured_;
 };
 
 class GnomeApplications final : public Applications {
@@ -107,7 +112,8 @@ class GnomeInputSource final : public InputSource {
   ~GnomeInputSource() override;
   std::uint64_t flagsState() override;
   std::uint32_t counterForEventType(std::uint32_t type) override;
-  bool isSecureEventInputEnabled() override { return false; }
+  // While a password or PIN is typed, or was at some moment since the sample before.
+  bool isSecureEventInputEnabled() override { return reading_.secureInput; }
   std::optional<Point> pointerLocation() override;
   double secondsSinceLastEventType(std::uint32_t type) override;
 
@@ -126,6 +132,7 @@ class GnomeInputSource final : public InputSource {
   double idleAskedAt_ = 0;    // when it was last asked
   bool idlePending_ = false;  // a question asked at idlePendingAt_ awaits its answer
   double idlePendingAt_ = 0;
+  std::optional<double> idleOpenFailedAt_;  // when the bus last failed to open
 };
 
 // Counting runs while any activity is held: the extension is asked from the main loop.

@@ -154,10 +154,8 @@ ShellClient::~ShellClient() {
 
 bool ShellClient::connect() {
   if (bus_ != nullptr) return true;
-  if (sd_bus_open_user(&bus_) < 0) {
-    bus_ = nullptr;
-    return false;
-  }
+  bus_ = openSessionBusBy(BusClock::now() + busDeadline);
+  if (bus_ == nullptr) return false;
   auto match = [this](const char* rule, sd_bus_message_handler_t handler) {
     sd_bus_slot* slot = nullptr;
     if (sd_bus_add_match(bus_, &slot, rule, handler, this) >= 0) slots_.push_back(slot);
@@ -175,6 +173,10 @@ bool ShellClient::connect() {
       "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
       "member='Input'",
       &ShellClient::onInput);
+  match(
+      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
+      "member='Flags'",
+      &ShellClient::onFlags);
   match(
       "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
       "member='NameOwnerChanged',arg0='com.tovrin.desktop.Shell'",
@@ -225,8 +227,8 @@ bool ShellClient::subscribe() {
   subscribed_ = true;
   available_ = true;
   changePending_ = false;
+  std::uint32_t version = 0;
   {
-    std::uint32_t version = 0;
     CallResult answer = callExtension(bus_, "GetVersion");
     peerPingBarrier_ =
         answer.reply && sd_bus_message_read(answer.reply.get(), "u", &version) >= 0 && version >= 2;
@@ -243,6 +245,12 @@ bool ShellClient::subscribe() {
   if (CallResult input = callExtension(bus_, "GetInput"); input.reply) {
     takeInput(input.reply.get(), true);
   }
+  // An extension before version 3 tells neither.
+  if (version >= 3) {
+    if (CallResult flags = callExtension(bus_, "GetFlags"); flags.reply) {
+      takeFlags(flags.reply.get());
+    }
+  }
   if (countingWanted_) countingCall(true);
   pump();
   return subscribed_;
@@ -254,6 +262,8 @@ void ShellClient::lose() {
   available_ = false;
   owner_.clear();
   state_.clear();
+  setSecureInput(false);
+  screenCast_ = false;
   updated_ = true;
   ++changeCount_;
   displaysChanged();
@@ -389,9 +399,25 @@ void ShellClient::setCounting(bool on) {
   afterPump();
 }
 
-InputTotals ShellClient::input() const {
+InputTotals ShellClient::input() {
   std::lock_guard lock(inputMutex_);
-  return input_;
+  InputTotals reading = input_;
+  reading.secureInput = secureInputSeen_;
+  secureInputSeen_ = secureInput_;
+  return reading;
+}
+
+void ShellClient::setSecureInput(bool on) {
+  std::lock_guard lock(inputMutex_);
+  secureInput_ = on;
+  if (on) secureInputSeen_ = true;
+}
+
+void ShellClient::takeFlags(sd_bus_message* m) {
+  int secure = 0, casting = 0;
+  if (sd_bus_message_read(m, "bb", &secure, &casting) < 0) return;
+  setSecureInput(secure != 0);
+  screenCast_ = casting != 0;
 }
 
 void ShellClient::takeInput(sd_bus_message* m, bool origin) {
@@ -446,6 +472,14 @@ int ShellClient::onInput(sd_bus_message* m, void* data, sd_bus_error*) {
   const char* sender = sd_bus_message_get_sender(m);
   if (!self->subscribed_ || sender == nullptr || self->owner_ != sender) return 0;
   self->takeInput(m, false);
+  return 0;
+}
+
+int ShellClient::onFlags(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<ShellClient*>(data);
+  const char* sender = sd_bus_message_get_sender(m);
+  if (!self->subscribed_ || sender == nullptr || self->owner_ != sender) return 0;
+  self->takeFlags(m);
   return 0;
 }
 

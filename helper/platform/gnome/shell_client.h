@@ -53,6 +53,8 @@ struct InputTotals {
   double x = 0, y = 0;
   bool havePointer = false;
   std::int64_t keyAt = 0, leftAt = 0, rightAt = 0, otherAt = 0, scrollAt = 0;
+  // A password or PIN was being typed at some moment since the reading before.
+  bool secureInput = false;
 };
 
 class ShellClient {
@@ -88,7 +90,11 @@ class ShellClient {
   void setCounting(bool on);
   // Any thread: whether the extension answers the helper, and the latest readings.
   bool available() const { return available_.load(); }
-  InputTotals input() const;
+  // The latest readings; each call starts the next spell that secureInput speaks of.
+  InputTotals input();
+  // Any thread: whether a screen-cast or remote-desktop session runs, as the extension
+  // last said (false while it is not there).
+  bool screenCastRunning() const { return screenCast_.load(); }
 
  private:
   bool connect();
@@ -107,6 +113,9 @@ class ShellClient {
   static int onPending(sd_bus_message* message, void* self, sd_bus_error* error);
   bool fromSubscription(sd_bus_message* message) const;
   static int onInput(sd_bus_message* message, void* self, sd_bus_error* error);
+  static int onFlags(sd_bus_message* message, void* self, sd_bus_error* error);
+  void takeFlags(sd_bus_message* message);
+  void setSecureInput(bool on);
   static int onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error* error);
   static int onMonitorsChanged(sd_bus_message* message, void* self, sd_bus_error* error);
 
@@ -143,6 +152,9 @@ class ShellClient {
   InputTotals input_;
   // Totals from Shells before this one, and the new Shell's counts when subscribed.
   InputTotals base_, origin_;
+  bool secureInput_ = false;      // under inputMutex_, as the extension last said
+  bool secureInputSeen_ = false;  // under inputMutex_: on at some moment since input()
+  std::atomic<bool> screenCast_{false};
 
   std::vector<std::function<void()>> displayCallbacks_;
   std::vector<std::function<void(const ShellState&, bool)>> updateCallbacks_;
