@@ -93,6 +93,16 @@ const Schema& JsonSchema::resolve(const Schema& schema) const {
   return root_.at("$defs").at(ref.substr(std::string_view("#/$defs/").size()));
 }
 
+const Schema* JsonSchema::fixedType(const Schema& option) const {
+  const Schema& schema = option.contains("$ref") ? resolve(option) : option;
+  auto properties = schema.find("properties");
+  if (properties == schema.end()) return nullptr;
+  auto type = properties->find("type");
+  if (type == properties->end()) return nullptr;
+  auto constant = type->find("const");
+  return constant == type->end() ? nullptr : &*constant;
+}
+
 std::optional<std::string> JsonSchema::check(const Schema& schema, const json& value,
                                              const std::string& path, int depth) const {
   if (depth > 32) return path + ": schema nested too deep";
@@ -164,6 +174,12 @@ std::optional<std::string> JsonSchema::check(const Schema& schema, const json& v
     std::size_t matching = 0;
     std::string closest;
     for (const auto& option : *options) {
+      // An option that fixes another "type" member cannot match: passing over it here
+      // keeps the check of a line from trying every kind of line in full.
+      if (const Schema* fixed = fixedType(option); fixed != nullptr && value.is_object()) {
+        auto type = value.find("type");
+        if (type != value.end() && !sameValue(*fixed, *type)) continue;
+      }
       auto problem = check(option, value, path, depth + 1);
       if (!problem) {
         ++matching;
@@ -171,7 +187,10 @@ std::optional<std::string> JsonSchema::check(const Schema& schema, const json& v
         closest = *problem;  // an option of another "type" says least about the value
       }
     }
-    if (matching == 0) return closest;
+    if (matching == 0) {
+      if (closest.empty()) return at + ": " + value.dump() + " matches no option of oneOf";
+      return closest;
+    }
     if (matching > 1) return at + ": matches " + std::to_string(matching) + " options of oneOf";
   }
   return std::nullopt;

@@ -25,6 +25,8 @@ class JsonSchema {
                                    const nlohmann::json& value, const std::string& path,
                                    int depth) const;
   const nlohmann::ordered_json& resolve(const nlohmann::ordered_json& schema) const;
+  // The constant an option fixes its "type" member to, if it does.
+  const nlohmann::ordered_json* fixedType(const nlohmann::ordered_json& option) const;
 
   nlohmann::ordered_json root_;
 };
