@@ -56,7 +56,7 @@ struct Rows {
   // queue's reply may overtake only the replies of later commands.
   void operator()(const commands::InputAccess& c) {
     flushHeldLines();
-    submitInputAccess(in.permissionQueue.get(), c.id, in.permissions, in.output);
+    in.inputAccess.request(c.id);
   }
   // input poller's queue, synchronously
   void operator()(const commands::SetInputCounting& c) {
