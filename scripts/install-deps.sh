@@ -9,6 +9,8 @@ packages=(
   # libraries
   libasio-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev libpng-dev
+  # the screen-cast watch of the Wayland backends
+  libpipewire-0.3-dev
   libxcb1-dev libxcb-randr0-dev libxcb-res0-dev libxcb-xinput-dev libxcb-xtest0-dev
   libxcb-screensaver0-dev libxcb-xkb-dev
   # test desktop
@@ -22,6 +24,8 @@ packages=(
   gnome-shell gjs gir1.2-gtk-3.0 libglib2.0-bin
   # KWin backend tests: headless KWin (kwin_wayland 5.27) on a private session bus
   kwin-wayland
+  # screen-cast watch tests: a private PipeWire daemon
+  pipewire
 )
 
 missing=()
