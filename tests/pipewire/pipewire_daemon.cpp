@@ -16,6 +16,17 @@ PipeWireDaemon::PipeWireDaemon() {
   char folder[] = "/tmp/tovrin-pipewire-XXXXXX";
   if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
   folder_ = folder;
+  ownFolder_ = true;
+  start();
+}
+
+PipeWireDaemon::PipeWireDaemon(const std::string& folder) : folder_(folder) {
+  start();
+}
+
+void PipeWireDaemon::start() {
+  std::filesystem::remove(folder_ + "/pipewire-0");  // left by one that was killed
+  std::filesystem::remove(folder_ + "/pipewire-0.lock");
   daemon_ = ::fork();
   if (daemon_ < 0) throw std::runtime_error("fork failed");
   if (daemon_ == 0) {
@@ -37,7 +48,7 @@ PipeWireDaemon::PipeWireDaemon() {
     if (std::chrono::steady_clock::now() > deadline ||
         ::waitpid(daemon_, nullptr, WNOHANG) == daemon_) {
       kill();
-      std::filesystem::remove_all(folder_);
+      if (ownFolder_) std::filesystem::remove_all(folder_);
       throw std::runtime_error("pipewire did not start");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -49,7 +60,7 @@ PipeWireDaemon::~PipeWireDaemon() {
     ::kill(daemon_, SIGTERM);
     ::waitpid(daemon_, nullptr, 0);
   }
-  std::filesystem::remove_all(folder_);
+  if (ownFolder_) std::filesystem::remove_all(folder_);
 }
 
 void PipeWireDaemon::kill() {

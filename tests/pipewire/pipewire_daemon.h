@@ -9,9 +9,11 @@ namespace tovrin::testing {
 
 class PipeWireDaemon {
  public:
-  // Throws when the daemon's socket does not appear within 10 s.
+  // Throws when the daemon's socket does not appear within 10 s. With a folder, the
+  // daemon listens there (where another one ran before, say) and leaves it in place.
   PipeWireDaemon();
-  ~PipeWireDaemon();  // ends the daemon and removes the folder
+  explicit PipeWireDaemon(const std::string& folder);
+  ~PipeWireDaemon();  // ends the daemon and removes a folder it made
   PipeWireDaemon(const PipeWireDaemon&) = delete;
   PipeWireDaemon& operator=(const PipeWireDaemon&) = delete;
 
@@ -20,7 +22,10 @@ class PipeWireDaemon {
   void kill();  // ends it now (SIGKILL), as a crash would
 
  private:
+  void start();
+
   std::string folder_;
+  bool ownFolder_ = false;
   pid_t daemon_ = -1;
 };
 

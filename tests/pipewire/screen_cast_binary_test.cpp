@@ -89,6 +89,21 @@ TEST_F(ScreenCastTest, ACastIsCaptureWhileItRunsACameraNever) {
   EXPECT_TRUE(helper.roundTrip(3)) << "the helper goes on";
 }
 
+// A PipeWire that comes back (restarted after a crash, say) is found again: the watch
+// tries again, at most every 5 s, when it is sampled.
+TEST_F(ScreenCastTest, APipeWireThatComesBackIsWatchedAgain) {
+  HelperProcess helper = startHelper();
+  EXPECT_EQ(nextCaptureLine(helper), captureOff);
+  pipewire.kill();
+  PipeWireDaemon again(pipewire.runtimeFolder());
+  LineClient castAgain{{TOVRIN_VIDEO_NODE_CLIENT}, environment, true};
+  ASSERT_EQ(castAgain.readLine(5.0), "ready");
+  EXPECT_EQ(castAgain.command("node node.name=xdpw-stream-4Hh8Kp media.class=Video/Source", 5.0)
+                .rfind("running ", 0),
+            0u);
+  EXPECT_EQ(helper.readUntil(isCaptureLine, 10.0), captureOn);
+}
+
 TEST_F(ScreenCastTest, WithoutPipeWireThereIsNoCapture) {
   pipewire.kill();
   HelperProcess helper = startHelper();

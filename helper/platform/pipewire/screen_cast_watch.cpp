@@ -52,8 +52,6 @@ struct FollowedNode {
 };
 
 struct ScreenCastWatch::Connection {
-  pw_loop* loop = nullptr;
-  pw_context* context = nullptr;
   pw_core* core = nullptr;
   pw_registry* registry = nullptr;
   spa_hook coreListener{};
@@ -72,11 +70,6 @@ struct ScreenCastWatch::Connection {
     if (core != nullptr) {
       spa_hook_remove(&coreListener);
       pw_core_disconnect(core);
-    }
-    if (context != nullptr) pw_context_destroy(context);
-    if (loop != nullptr) {
-      pw_loop_leave(loop);
-      pw_loop_destroy(loop);
     }
   }
 
@@ -132,7 +125,14 @@ ScreenCastWatch::ScreenCastWatch(asio::io_context& mainLoop,
   connect();
 }
 
-ScreenCastWatch::~ScreenCastWatch() = default;
+ScreenCastWatch::~ScreenCastWatch() {
+  connection_.reset();
+  if (context_ != nullptr) pw_context_destroy(context_);
+  if (loop_ != nullptr) {
+    pw_loop_leave(loop_);
+    pw_loop_destroy(loop_);
+  }
+}
 
 bool ScreenCastWatch::capturing() {
   if (!connection_ && std::chrono::steady_clock::now() - lastAttempt_ >= retryInterval_) {
@@ -143,16 +143,23 @@ bool ScreenCastWatch::capturing() {
 
 void ScreenCastWatch::connect() {
   lastAttempt_ = std::chrono::steady_clock::now();
-  initialiseOnce();
+  // The loop and the context are made once: a try again is then one socket connect.
+  if (loop_ == nullptr) {
+    initialiseOnce();
+    loop_ = pw_loop_new(nullptr);
+    if (loop_ == nullptr) return;
+    pw_loop_enter(loop_);  // this thread alone runs it
+  }
+  if (context_ == nullptr) {
+    // The configuration PipeWire gives its ordinary clients.
+    context_ =
+        pw_context_new(loop_, pw_properties_new(PW_KEY_CONFIG_NAME, "client.conf", nullptr), 0);
+    if (context_ == nullptr) return;
+  }
   auto connection = std::make_unique<Connection>();
-  connection->loop = pw_loop_new(nullptr);
-  if (connection->loop == nullptr) return;
-  pw_loop_enter(connection->loop);  // this thread alone runs it
-  connection->context = pw_context_new(connection->loop, nullptr, 0);
-  if (connection->context == nullptr) return;
   // A socket that is not there or refuses is known at once; a daemon that takes the
   // connection and never answers only leaves the watch without news.
-  connection->core = pw_context_connect(connection->context, nullptr, 0);
+  connection->core = pw_context_connect(context_, nullptr, 0);
   if (connection->core == nullptr) return;
   static const pw_core_events coreEvents = [] {
     pw_core_events table{};
@@ -172,14 +179,14 @@ void ScreenCastWatch::connect() {
   }();
   pw_registry_add_listener(connection->registry, &connection->registryListener, &registryEvents,
                            connection.get());
-  connection->wait = std::make_unique<DescriptorWait>(mainLoop_, pw_loop_get_fd(connection->loop),
-                                                      [this] { onReady(); });
+  connection->wait =
+      std::make_unique<DescriptorWait>(mainLoop_, pw_loop_get_fd(loop_), [this] { onReady(); });
   connection->wait->arm();
   connection_ = std::move(connection);
 }
 
 void ScreenCastWatch::onReady() {
-  pw_loop_iterate(connection_->loop, 0);
+  pw_loop_iterate(loop_, 0);
   if (connection_->broken) {
     connection_.reset();  // off until a sample finds a PipeWire again
     return;

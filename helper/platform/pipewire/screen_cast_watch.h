@@ -9,6 +9,9 @@
 #include <chrono>
 #include <memory>
 
+struct pw_loop;
+struct pw_context;
+
 namespace tovrin::platform::pipewire {
 
 class ScreenCastWatch {
@@ -37,6 +40,8 @@ class ScreenCastWatch {
   asio::io_context& mainLoop_;
   std::chrono::steady_clock::duration retryInterval_;
   std::chrono::steady_clock::time_point lastAttempt_;
+  pw_loop* loop_ = nullptr;  // made with the first connection, kept
+  pw_context* context_ = nullptr;
   std::unique_ptr<Connection> connection_;
 };
 
