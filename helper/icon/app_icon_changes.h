@@ -41,8 +41,9 @@ class AppIconChanges {
 
   platform::Dispatch& dispatch_;
   AppIconChannels channels_;
-  std::unique_ptr<platform::Queue> queue_;
   DockTileAnnouncer announcer_;
+  // After the announcer its changes answer through, so that it stops first.
+  std::unique_ptr<platform::Queue> queue_;
 };
 
 }  // namespace tovrin::icon

@@ -60,8 +60,6 @@ class DockTileAnnouncer {
   LineSink& output_;
   platform::Dispatch& dispatch_;
   platform::DistributedNotifications& notifications_;
-  std::unique_ptr<platform::Queue> queue_;  // made with the first post
-
   std::mutex lock_;
   std::condition_variable allSent_;
   Batch waiting_;                        // guarded by lock_
@@ -70,6 +68,8 @@ class DockTileAnnouncer {
   std::size_t unsent_ = 0;               // guarded by lock_
   // Taken before lock_ is let go by whoever sends next, so batches leave in order.
   std::mutex sending_;
+  // Made with the first post. Last, so that it stops before what its work uses goes.
+  std::unique_ptr<platform::Queue> queue_;
 };
 
 }  // namespace tovrin::icon
