@@ -21,6 +21,10 @@
 #if TOVRIN_IDLE_KWIN
 #include "tests/kwin/kwin_desktop.h"
 #endif
+#if TOVRIN_IDLE_PIPEWIRE
+#include "tests/pipewire/pipewire_daemon.h"
+#include "tests/support/line_client.h"
+#endif
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -356,6 +360,23 @@ void runSway(double seconds) {
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the layout settles
   for (const State& state : desktopStates("sway", environment, {1.0, backstopHz}))
     run(state, seconds);
+#if TOVRIN_IDLE_PIPEWIRE
+  // The screen-cast watch connected to a PipeWire (the states above have none), with
+  // nothing cast and with a cast running.
+  tovrin::testing::PipeWireDaemon pipewire;
+  std::vector<std::string> watched = environment;
+  watched.push_back("PIPEWIRE_RUNTIME_DIR=" + pipewire.runtimeFolder());
+  run({"sway, idle, PipeWire watched", watched, {}, {}, {1.0, backstopHz}}, seconds);
+  tovrin::testing::LineClient cast({TOVRIN_VIDEO_NODE_CLIENT},
+                                   {{"XDG_RUNTIME_DIR=" + pipewire.runtimeFolder()}}, true);
+  cast.readLine(5.0);
+  if (cast.command("node node.name=xdpw-stream-bench media.class=Video/Source", 5.0)
+          .starts_with("running")) {
+    run({"sway, idle, screen cast running", watched, {}, {}, {1.0, backstopHz}}, seconds);
+  } else {
+    skipped("sway, screen cast running", "the test client's node did not run");
+  }
+#endif
 #else
   (void)seconds;
   skipped("sway", "built without sway and its Wayland client");

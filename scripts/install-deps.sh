@@ -9,6 +9,8 @@ packages=(
   # libraries
   libasio-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev libpng-dev
+  # the screen-cast watch of the Wayland backends
+  libpipewire-0.3-dev
   libxcb1-dev libxcb-randr0-dev libxcb-res0-dev libxcb-xinput-dev libxcb-xtest0-dev
   libxcb-screensaver0-dev libxcb-xkb-dev
   # test desktop
@@ -20,7 +22,8 @@ packages=(
   # GNOME Shell backend tests, benchmark and demo: a headless Shell, gsettings, and GTK
   # test windows run by gjs
   gnome-shell gjs gir1.2-gtk-3.0 libglib2.0-bin
-  # GNOME screen-cast tests: the PipeWire daemon Mutter streams to, and its session manager
+  # screen-cast tests: the PipeWire daemon Mutter streams to and the watch of sway and
+  # KWin reads, and its session manager
   pipewire wireplumber
   # KWin backend tests: headless KWin (kwin_wayland 5.27) on a private session bus
   kwin-wayland

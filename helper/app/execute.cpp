@@ -4,7 +4,6 @@
 #include "helper/fullscreen/fullscreen_commands.h"
 #include "helper/input/diag_line.h"
 #include "helper/input/input_access_reply.h"
-#include "helper/protocol/await_queued_work.h"
 #include "helper/protocol/constants.h"
 #include "helper/protocol/json_text.h"
 #include "helper/windows/displays_line.h"
@@ -19,9 +18,9 @@ void quit(Instances& instances) {
   // Input counting off, synchronously on the input queue: the timer is cancelled and
   // the activity ended before the process ends.
   instances.inputPoller.get().setCounting(false);
-  // Then icon changes already queued finish, but hold the exit no longer than
-  // iconQuitGraceSeconds: awaitQueuedWork on the icon queue, whatever it returns.
-  awaitQueuedWork(instances.appIcon.iconQueue(), iconQuitGraceSeconds);
+  // Then icon changes already queued finish and their replies leave, but hold the exit
+  // no longer than iconQuitGraceSeconds, whatever the wait gives.
+  instances.appIcon.awaitAnswered(iconQuitGraceSeconds);
   std::exit(0);
 }
 
@@ -56,7 +55,7 @@ struct Rows {
   // queue's reply may overtake only the replies of later commands.
   void operator()(const commands::InputAccess& c) {
     flushHeldLines();
-    submitInputAccess(in.permissionQueue.get(), c.id, in.permissions, in.output);
+    in.inputAccess.request(c.id);
   }
   // input poller's queue, synchronously
   void operator()(const commands::SetInputCounting& c) {

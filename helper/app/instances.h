@@ -7,11 +7,11 @@
 #include "helper/apps/frontmost_tracker.h"
 #include "helper/fullscreen/fullscreen_monitor.h"
 #include "helper/icon/app_icon_changes.h"
+#include "helper/input/input_access_reply.h"
 #include "helper/input/input_poller.h"
 #include "helper/input/on_first_use.h"
 #include "helper/input/responsible_pid_lookup.h"
 #include "helper/platform/clock.h"
-#include "helper/platform/permissions.h"
 #include "helper/platform/process_info.h"
 #include "helper/platform/queues.h"
 #include "helper/platform/workspace_events.h"
@@ -26,8 +26,7 @@ struct Instances {
   const platform::Clock& clock;
   // Input activity: the poller and the permission queue come to life on first use.
   OnFirstUse<InputPoller>& inputPoller;
-  OnFirstUse<platform::Queue>& permissionQueue;
-  platform::Permissions& permissions;
+  InputAccessReplies& inputAccess;
   platform::ProcessInfo& processInfo;
   ResponsiblePidLookup& responsiblePidFunction;
   // Displays and applications: main queue only, no locks.

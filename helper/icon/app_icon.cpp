@@ -68,11 +68,9 @@ AppIconOutcome setAppIcon(const std::optional<std::string>& icon, AppIconService
   return {app, std::nullopt};
 }
 
-void tellDockTile(std::string_view colour, platform::Defaults& defaults,
-                  platform::DistributedNotifications& notifications) {
+void storeDockTileColour(std::string_view colour, platform::Defaults& defaults) {
   if (auto suite = defaults.openSuite(dockTileDefaults))
     suite->setString(dockTileColourKey, colour);
-  notifications.post(appIconChangedNotification, colour);
 }
 
 std::string appIconLine(std::int64_t id, const std::optional<std::string>& app,

@@ -44,9 +44,9 @@ struct AppIconServices {
 // Sets the bundle's custom icon to the picture `icon`, or removes it when absent.
 AppIconOutcome setAppIcon(const std::optional<std::string>& icon, AppIconServices services);
 
-// Stores the colour in the shared suite (when it opens) and announces it.
-void tellDockTile(std::string_view colour, platform::Defaults& defaults,
-                  platform::DistributedNotifications& notifications);
+// Stores the colour in the shared suite, when it opens. The plug-in is told of it by
+// appIconChangedNotification (DockTileAnnouncer).
+void storeDockTileColour(std::string_view colour, platform::Defaults& defaults);
 
 // {"type":"appIcon","id":…,"ok":…,"app":…,"error":…}
 std::string appIconLine(std::int64_t id, const std::optional<std::string>& app,

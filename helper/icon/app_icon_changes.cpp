@@ -1,12 +1,17 @@
 #include "helper/icon/app_icon_changes.h"
 
 #include "helper/platform/autorelease.h"
+#include "helper/protocol/await_queued_work.h"
+
+#include <chrono>
 
 namespace tovrin::icon {
 
 AppIconChanges::AppIconChanges(LineSink& output, platform::Dispatch& dispatch,
                                AppIconChannels channels)
-    : output_(output), dispatch_(dispatch), channels_(channels) {}
+    : dispatch_(dispatch),
+      channels_(channels),
+      announcer_(output, dispatch, channels.notifications) {}
 
 platform::Queue& AppIconChanges::iconQueue() {
   if (!queue_) {
@@ -24,8 +29,19 @@ void AppIconChanges::change(const commands::SetAppIcon& command) {
   platform::AutoreleaseScope scope;
   AppIconOutcome outcome = setAppIcon(command.icon, channels_.files);
   // After a failure the suite and the plug-in keep what they had.
-  if (!outcome.error) tellDockTile(command.colour, channels_.defaults, channels_.notifications);
-  output_.send(appIconLine(command.id, outcome.app, outcome.error));
+  std::optional<std::string> announce;
+  if (!outcome.error) {
+    storeDockTileColour(command.colour, channels_.defaults);
+    announce = command.colour;
+  }
+  announcer_.answer(command.id, outcome, std::move(announce));
+}
+
+bool AppIconChanges::awaitAnswered(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(seconds));
+  return awaitQueuedWork(iconQueue(), seconds) && announcer_.awaitSent(deadline);
 }
 
 }  // namespace tovrin::icon

@@ -1,8 +1,10 @@
 #pragma once
 // The "setAppIcon" command: each change runs on the serial icon queue, one at a time
-// in the order received, and answers with one "appIcon" line.
+// in the order received, and answers with one "appIcon" line, in the same order, once
+// the plug-in has been told (DockTileAnnouncer).
 
 #include "helper/icon/app_icon.h"
+#include "helper/icon/dock_tile_announcer.h"
 #include "helper/platform/queues.h"
 #include "helper/protocol/command.h"
 #include "helper/protocol/line_writer.h"
@@ -26,6 +28,10 @@ class AppIconChanges {
   // Main thread. Queues the change and returns at once; the reply comes from the queue.
   void submit(commands::SetAppIcon command);
 
+  // Main thread (quit). Waits until the changes submitted so far are done and their
+  // replies sent, at most `seconds`; true when they were.
+  bool awaitAnswered(double seconds);
+
   // The icon queue, created on first use and kept for the life of the process. Main
   // thread only (submit and quit).
   platform::Queue& iconQueue();
@@ -33,9 +39,10 @@ class AppIconChanges {
  private:
   void change(const commands::SetAppIcon& command);
 
-  LineSink& output_;
   platform::Dispatch& dispatch_;
   AppIconChannels channels_;
+  DockTileAnnouncer announcer_;
+  // After the announcer its changes answer through, so that it stops first.
   std::unique_ptr<platform::Queue> queue_;
 };
 

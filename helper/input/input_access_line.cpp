@@ -4,12 +4,20 @@
 
 namespace tovrin {
 
-std::string inputAccessLine(std::int64_t id, platform::Permissions& permissions) {
+PermissionReading readPermissions(platform::Permissions& permissions) {
+  PermissionReading reading;
+  reading.listen = permissions.preflightListenEventAccess();
+  reading.post = permissions.preflightPostEventAccess();
+  reading.accessibility = permissions.isProcessTrusted();
+  return reading;
+}
+
+std::string inputAccessLine(std::int64_t id, const PermissionReading& reading) {
   JSONObject object(160);
   object.string("type", "inputAccess").integer("id", id);
-  object.boolean("listen", permissions.preflightListenEventAccess());
-  object.boolean("post", permissions.preflightPostEventAccess());
-  object.boolean("accessibility", permissions.isProcessTrusted());
+  object.boolean("listen", reading.listen);
+  object.boolean("post", reading.post);
+  object.boolean("accessibility", reading.accessibility);
   return object.finish();
 }
 

@@ -8,7 +8,15 @@
 
 namespace tovrin {
 
-// Asks each permission once, in the order of the keys.
-std::string inputAccessLine(std::int64_t id, platform::Permissions& permissions);
+struct PermissionReading {
+  bool listen = false;
+  bool post = false;
+  bool accessibility = false;
+};
+
+// Asks each permission once, in the order of the line's keys.
+PermissionReading readPermissions(platform::Permissions& permissions);
+
+std::string inputAccessLine(std::int64_t id, const PermissionReading& reading);
 
 }  // namespace tovrin

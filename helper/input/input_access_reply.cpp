@@ -5,12 +5,26 @@
 
 namespace tovrin {
 
-void submitInputAccess(platform::Queue& permissionQueue, std::int64_t id,
-                       platform::Permissions& permissions, LineSink& output) {
-  permissionQueue.async([id, &permissions, &output] {
-    platform::AutoreleaseScope scope;
-    output.send(inputAccessLine(id, permissions));
-  });
+void InputAccessReplies::request(std::int64_t id) {
+  {
+    std::lock_guard guard(lock_);
+    waiting_.add(id);
+    if (reading_) return;  // the reading under way answers this one too
+    reading_ = true;
+  }
+  queue_.get().async([this] { readAndAnswer(); });
+}
+
+void InputAccessReplies::readAndAnswer() {
+  platform::AutoreleaseScope scope;
+  const PermissionReading reading = readPermissions(permissions_);
+  IdRuns answered;
+  {
+    std::lock_guard guard(lock_);
+    answered.swap(waiting_);
+    reading_ = false;  // a request from now on waits for a reading of its own
+  }
+  answered.forEach([&](std::int64_t id) { output_.send(inputAccessLine(id, reading)); });
 }
 
 }  // namespace tovrin

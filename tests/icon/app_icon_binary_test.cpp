@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,51 @@ TEST_F(AppIconBinaryTest, ChangesAreAnsweredInOrderAndQuitWaitsForThem) {
   EXPECT_TRUE(helper.expectEndOfOutput(5.0, &extra)) << extra;
   EXPECT_EQ(helper.waitForExit(), 0);
   EXPECT_EQ(suiteColour(), "yellow");
+}
+
+// The session bus stopped while changes keep coming: every change is answered once, in
+// order, never before the pong of the ping sent ahead of it; the suite holds the last
+// colour, and once the bus goes on again a change is announced as before.
+TEST_F(AppIconBinaryTest, OnAStoppedBusEveryChangeIsAnsweredInOrder) {
+  SessionBus bus(home);
+  SignalListener listener("com.tovrin.desktop", "appIconChanged");
+  HelperProcess helper(inBundle());
+  ASSERT_TRUE(helper.roundTrip(1));
+  bus.daemon().stop();
+
+  const std::string colours[] = {"blue", "green", "orange", "purple", "red", "yellow"};
+  std::string burst;
+  for (int k = 0; k < 12; ++k) {
+    const std::string& colour = colours[k % 6];
+    burst += pingLine(100 + k) + "\n" + setAppIcon(200 + k, colour, icons + "/" + colour + ".png");
+  }
+  helper.write(burst);
+  std::vector<std::string> lines;
+  int appIcons = 0, pongs = 0;
+  while (appIcons < 12 || pongs < 12) {
+    auto line = helper.readLine(10.0);
+    ASSERT_TRUE(line) << appIcons << " changes and " << pongs << " pings answered";
+    if (line->starts_with(R"({"type":"appIcon")")) {
+      EXPECT_EQ(*line, reply(200 + appIcons, app, std::nullopt)) << "in order";
+      const auto pongBefore = std::find(lines.begin(), lines.end(), pongLine(100 + appIcons));
+      EXPECT_NE(pongBefore, lines.end()) << "overtook the ping before it";
+      ++appIcons;
+    } else if (line->starts_with(R"({"type":"pong")")) {
+      EXPECT_EQ(*line, pongLine(100 + pongs));
+      ++pongs;
+    }
+    lines.push_back(*line);
+  }
+  EXPECT_EQ(suiteColour(), "yellow");
+
+  bus.daemon().resume();
+  helper.write(setAppIcon(300, "green", icons + "/green.png"));
+  EXPECT_EQ(nextAppIconLine(helper), reply(300, app, std::nullopt));
+  std::optional<ReceivedSignal> signal;
+  do {
+    signal = listener.next();
+  } while (signal && signal->argument != "green");
+  EXPECT_TRUE(signal) << "announced once the bus answers again";
 }
 
 TEST_F(AppIconBinaryTest, WithoutABusTheChangeStillSucceeds) {

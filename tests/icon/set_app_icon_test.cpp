@@ -115,9 +115,38 @@ TEST_F(AppIconChangesTest, TheQueueIsMadeOnFirstUseAndRepliesComeFromIt) {
   EXPECT_EQ(lines.count(), 0u) << "nothing is written before the queue runs";
   submit(2, std::nullopt, "green");
   dispatch.runUntilIdle();
-  EXPECT_EQ(dispatch.queueLabels().size(), 1u);
+  EXPECT_EQ(dispatch.queueLabels(),
+            (std::vector<std::string>{"tovrin-helper.app-icon", "tovrin-helper.dock-tile"}));
   EXPECT_EQ(lines.take(), (std::vector<std::string>{appIconLine(1, app, std::nullopt),
                                                     appIconLine(2, app, std::nullopt)}));
+}
+
+// Changes made while a post is under way are answered when it returns, in order with
+// the failures among them; the latest colour is posted next, the ones it replaced never.
+TEST_F(AppIconChangesTest, ChangesBehindAPostShareItAndOnlyTheLatestColourFollows) {
+  submit(1, bluePath, "blue");
+  submit(2, std::nullopt, "green");
+  submit(3, "/A/Other.app/Contents/Resources/red.png", "red");
+  submit(4, std::nullopt, "yellow");
+  submit(5, "/A/Other.app/Contents/Resources/red.png", "red");
+  dispatch.runUntilIdle();
+  const std::string refused(foreignIconMessage);
+  EXPECT_EQ(lines.take(), (std::vector<std::string>{
+                              appIconLine(1, app, std::nullopt), appIconLine(2, app, std::nullopt),
+                              appIconLine(3, app, refused), appIconLine(4, app, std::nullopt),
+                              appIconLine(5, app, refused)}));
+  std::vector<std::string> colours;
+  for (const auto& [name, colour] : notifications.posted) colours.push_back(colour);
+  EXPECT_EQ(colours, (std::vector<std::string>{"blue", "yellow"}));
+  EXPECT_EQ(suite().at("colour"), "yellow");
+
+  // Nothing under way: a failure is answered at once, a success after its own post.
+  submit(6, "/A/Other.app/Contents/Resources/red.png", "red");
+  submit(7, std::nullopt, "green");
+  dispatch.runUntilIdle();
+  EXPECT_EQ(lines.take(), (std::vector<std::string>{appIconLine(6, app, refused),
+                                                    appIconLine(7, app, std::nullopt)}));
+  EXPECT_EQ(notifications.posted.back().second, "green");
 }
 
 TEST_F(AppIconChangesTest, SuccessPublishesTheColourFailureLeavesItAlone) {

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
 
 namespace tovrin::testing {
 namespace {
@@ -32,29 +35,89 @@ TEST(InputAccessLine, AsksEachPermissionOnceInKeyOrder) {
   for (const Case& c : cases) {
     FakePermissions permissions;
     permissions.listen = permissions.post = permissions.accessibility = c.granted;
-    EXPECT_EQ(inputAccessLine(c.id, permissions), c.line);
+    EXPECT_EQ(inputAccessLine(c.id, readPermissions(permissions)), c.line);
     EXPECT_EQ(permissions.asked, (std::vector<std::string>{"listen", "post", "accessibility"}));
   }
   FakePermissions onlyPost;
   onlyPost.post = true;
-  EXPECT_EQ(inputAccessLine(1, onlyPost),
+  EXPECT_EQ(inputAccessLine(1, readPermissions(onlyPost)),
             R"({"type":"inputAccess","id":1,"listen":false,"post":true,"accessibility":false})");
 }
 
-TEST(InputAccessReply, IsSentFromThePermissionQueueLater) {
+std::string accessLine(std::int64_t id, bool granted) {
+  const char* value = granted ? "true" : "false";
+  return R"({"type":"inputAccess","id":)" + std::to_string(id) + R"(,"listen":)" + value +
+         R"(,"post":)" + value + R"(,"accessibility":)" + value + "}";
+}
+
+// Permissions whose last query lets the test act while the reading is under way.
+class SteppedPermissions final : public platform::Permissions {
+ public:
+  std::function<void()> duringReading;
+  bool granted = false;
+  int readings = 0;
+  bool preflightListenEventAccess() override { return granted; }
+  bool preflightPostEventAccess() override { return granted; }
+  bool isProcessTrusted() override {
+    ++readings;
+    if (auto step = std::exchange(duringReading, nullptr)) step();
+    return granted;
+  }
+};
+
+class InputAccessRepliesTest : public ::testing::Test {
+ protected:
   ManualClock clock;
-  ManualDispatch dispatch(clock);
-  auto queue = dispatch.makeConcurrentQueue(std::string(permissionQueueLabel),
-                                            platform::QualityOfService::utility);
-  FakePermissions permissions;
+  ManualDispatch dispatch{clock};
+  OnFirstUse<platform::Queue> queue{[this] {
+    return dispatch.makeConcurrentQueue(std::string(permissionQueueLabel),
+                                        platform::QualityOfService::utility);
+  }};
+  SteppedPermissions permissions;
   InputLineRecorder output;
-  submitInputAccess(*queue, 3, permissions, output);
+  InputAccessReplies replies{queue, permissions, output};
+};
+
+TEST_F(InputAccessRepliesTest, IsSentFromThePermissionQueueLater) {
+  replies.request(3);
   EXPECT_EQ(output.count(), 0u);  // the dispatcher returns before anything is asked
-  EXPECT_TRUE(permissions.asked.empty());
+  EXPECT_EQ(permissions.readings, 0);
   dispatch.runUntilIdle();
-  EXPECT_EQ(output.take(),
-            std::vector<std::string>{R"({"type":"inputAccess","id":3,"listen":false,"post":false,)"
-                                     R"("accessibility":false})"});
+  EXPECT_EQ(output.take(), std::vector<std::string>{accessLine(3, false)});
+  EXPECT_EQ(dispatch.queueLabels(), std::vector<std::string>{"tovrin-helper.permissions"});
+}
+
+// Requests queued behind a reading, or made while it runs, share it; the first after
+// its answer gets a reading of its own, which sees what changed.
+TEST_F(InputAccessRepliesTest, RequestsWhileAReadingIsUnderWayShareIt) {
+  const std::int64_t ids[] = {5, 6, 7, 9, -3, 9};
+  for (std::int64_t id : ids) replies.request(id);
+  permissions.duringReading = [this] {
+    replies.request(10);
+    replies.request(11);
+  };
+  dispatch.runUntilIdle();
+  EXPECT_EQ(permissions.readings, 1);
+  std::vector<std::string> expected;
+  for (std::int64_t id : {5, 6, 7, 9, -3, 9, 10, 11}) expected.push_back(accessLine(id, false));
+  EXPECT_EQ(output.take(), expected);
+
+  permissions.granted = true;
+  replies.request(12);
+  dispatch.runUntilIdle();
+  EXPECT_EQ(permissions.readings, 2);
+  EXPECT_EQ(output.take(), std::vector<std::string>{accessLine(12, true)});
+}
+
+TEST(IdRuns, KeepsEveryIdInOrderAtTheExtremes) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  const std::vector<std::int64_t> ids = {min, min + 1, max - 1, max, 0, 1, 2, 2, 1, -1, 0};
+  IdRuns runs;
+  for (std::int64_t id : ids) runs.add(id);
+  std::vector<std::int64_t> seen;
+  runs.forEach([&](std::int64_t id) { seen.push_back(id); });
+  EXPECT_EQ(seen, ids);
 }
 
 TEST(ExecutablePath, IsExactlyTheReportedBytesRepairedAsUTF8) {

@@ -1,5 +1,6 @@
 // "inputAccess" and "diag" through the real helper on the test desktop.
 
+#include "tests/support/bus_daemon.h"
 #include "tests/support/hung_bus.h"
 #include "tests/x11input/desktop_session.h"
 
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <thread>
 
 namespace tovrin::testing {
@@ -52,6 +55,56 @@ TEST(InputAccess, AHungSessionBusDelaysNoAnswerForLong) {
     EXPECT_EQ((*line)["accessibility"], false);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The session bus stopped while requests keep coming: each "inputAccess" is answered
+// once, never before the replies of the commands sent ahead of it, while the pings
+// behind it are answered in their own order; the bus going on again is seen at once.
+TEST(InputAccess, OnAStoppedBusEveryRequestIsAnsweredAfterTheOnesBeforeIt) {
+  char folder[] = "/tmp/tovrin-stopped-bus-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::optional<BusDaemon> bus(std::in_place, folder);
+  std::vector<std::string> environment;
+  for (const std::string& entry : desktopEnvironment()) {
+    if (!entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) environment.push_back(entry);
+  }
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address());
+  DesktopHelper helper(environment);
+  ASSERT_TRUE(helper.roundTrip(1));
+  bus->stop();
+
+  constexpr int rounds = 40;
+  std::string burst;
+  for (int k = 0; k < rounds; ++k) {
+    burst += R"({"type":"ping","id":)" + std::to_string(1000 + k) + "}\n";
+    burst += R"({"type":"inputAccess","id":)" + std::to_string(2000 + k) + "}\n";
+  }
+  helper.process().write(burst);
+  std::map<int, int> position;  // id -> place among the lines read
+  int place = 0;
+  while (position.size() < 2 * rounds) {
+    auto line = helper.awaitLine(
+        [](const json& l) { return hasType(l, "pong") || hasType(l, "inputAccess"); }, 10.0);
+    ASSERT_TRUE(line) << position.size() << " of " << 2 * rounds << " answered";
+    const int id = (*line)["id"];
+    EXPECT_TRUE(position.emplace(id, place++).second) << "answered twice: " << id;
+    if (hasType(*line, "inputAccess")) {
+      EXPECT_EQ((*line)["accessibility"], false);
+    }
+  }
+  for (int k = 0; k < rounds; ++k) {
+    ASSERT_TRUE(position.contains(1000 + k) && position.contains(2000 + k)) << k;
+    EXPECT_LT(position[1000 + k], position[2000 + k]) << "overtook the ping before it";
+    if (k > 0) {
+      EXPECT_LT(position[1000 + k - 1], position[1000 + k]) << "pongs out of order";
+    }
+  }
+
+  bus->resume();
+  helper.send(R"({"type":"inputAccess","id":3})");
+  EXPECT_TRUE(reply(helper, "inputAccess", 3).is_object());
+  bus.reset();
+  std::filesystem::remove_all(folder);
 }
 
 // A window of this process, mapped on the test desktop for as long as it lives.

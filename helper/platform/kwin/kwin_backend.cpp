@@ -1,6 +1,7 @@
 #include "helper/platform/kwin/kwin_backend.h"
 
 #include "helper/platform/linux/linux_services.h"
+#include "helper/platform/pipewire/capture_window_server.h"
 
 #include "helper/platform/kwin/kwin_services.h"
 #include "helper/platform/kwin/kwin_session.h"
@@ -39,7 +40,8 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
   backend.name = "kwin";
   backend.windows = std::make_unique<kwin::KwinWindowSource>(*session);
   backend.displays = std::make_unique<kwin::KwinDisplaySource>(*session);
-  backend.windowServer = std::make_unique<kwin::KwinWindowServer>(*session);
+  backend.windowServer =
+      pipewire::withScreenCastWatch(std::make_unique<kwin::KwinWindowServer>(*session), mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<kwin::KwinInputSource>(session->pointer());

@@ -1,6 +1,7 @@
 #include "helper/platform/sway/sway_backend.h"
 
 #include "helper/platform/linux/linux_services.h"
+#include "helper/platform/pipewire/capture_window_server.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_applications.h"
 #include "helper/platform/sway/sway_compositor.h"
@@ -64,7 +65,8 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
   backend.name = "sway";
   backend.windows = std::make_unique<sway::SwayWindowSource>(*compositor);
   backend.displays = std::make_unique<sway::SwayDisplaySource>(*compositor);
-  backend.windowServer = std::make_unique<sway::SwayWindowServer>(*compositor);
+  backend.windowServer = pipewire::withScreenCastWatch(
+      std::make_unique<sway::SwayWindowServer>(*compositor), mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<sway::SwayInputSource>();

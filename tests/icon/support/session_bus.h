@@ -3,8 +3,8 @@
 // scratch home's runtime folder, its address put in DBUS_SESSION_BUS_ADDRESS.
 
 #include "tests/icon/support/scratch_home.h"
+#include "tests/support/bus_daemon.h"
 
-#include <sys/types.h>
 #include <string>
 
 namespace tovrin::testing {
@@ -12,15 +12,12 @@ namespace tovrin::testing {
 class SessionBus {
  public:
   explicit SessionBus(ScratchHome& home);
-  ~SessionBus();  // stops the daemon it started
-  SessionBus(const SessionBus&) = delete;
-  SessionBus& operator=(const SessionBus&) = delete;
 
-  const std::string& address() const { return address_; }
+  const std::string& address() const { return daemon_.address(); }
+  BusDaemon& daemon() { return daemon_; }
 
  private:
-  pid_t daemon_ = -1;
-  std::string address_;
+  BusDaemon daemon_;
 };
 
 }  // namespace tovrin::testing
