@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,6 +33,14 @@ pid_t readPid(const std::string& path) {
   pid_t pid = -1;
   file >> pid;
   return pid;
+}
+
+// Running, and not only a zombie waiting for whoever reaps the orphans.
+bool alive(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(") ");
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 // One application: a test client process and its windows.
@@ -151,8 +160,8 @@ class X11WindowManagerDesktop final : public DesktopFixture {
   bool restartManager() override {
     const pid_t manager = readPid(state_ + "/wm.pid");
     if (manager <= 0 || ::kill(manager, SIGKILL) != 0) return false;
-    // Gone once its check window is: a new one proves the new manager.
-    if (!eventually([&] { return ::kill(manager, 0) != 0; }, 5.0)) return false;
+    // Its connection closes as it ends; start-wm.sh then waits for the new one to manage.
+    if (!eventually([&] { return !alive(manager); }, 5.0)) return false;
     return run("bash '" + script("start-wm.sh") + "' '" + state_ + "' " + traits_.name +
                " >/dev/null");
   }

@@ -81,7 +81,9 @@ TEST_P(DesktopCases, ActivationIsReportedAndMakesTheApplicationFrontmost) {
   auto second = desktop_->launch();
   ASSERT_TRUE(first->map("one", {100, 100, 400, 300}));
   ASSERT_TRUE(second->map("two", {700, 300, 400, 300}));
-  for (DesktopApp* app : {first.get(), second.get(), first.get()}) {
+  // The window mapped last first: a manager that focuses new windows late (fluxbox) then
+  // focuses the one asked for, not another.
+  for (DesktopApp* app : {second.get(), first.get(), second.get()}) {
     ASSERT_TRUE(app->activate(app == first.get() ? "one" : "two"));
     json activated = helper.waitFor([&](const json& line) {
       return field(line, "type") == "appActivated" && field(line, "pid") == app->pid();
@@ -173,6 +175,8 @@ struct BackToFirstDesktop {
 };
 
 TEST_P(DesktopCases, ADesktopSwitchIsReportedEachWay) {
+  // From the first desktop: under i3 the current one follows the focus between monitors.
+  ASSERT_TRUE(desktop_->switchDesktop(0));
   HelperLines helper;
   ASSERT_TRUE(helper.waitForDesktop());
   BackToFirstDesktop back{desktop_};
@@ -184,6 +188,7 @@ TEST_P(DesktopCases, ADesktopSwitchIsReportedEachWay) {
 
 TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
   TOVRIN_SKIP_WITHOUT(DesktopFeature::oneDesktopShown);
+  ASSERT_TRUE(desktop_->switchDesktop(0));
   HelperLines helper;
   auto app = desktop_->launch();
   ASSERT_TRUE(app->map("here", {100, 100, 400, 300}));
