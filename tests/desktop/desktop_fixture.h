@@ -36,7 +36,6 @@ class DesktopApp {
 enum class DesktopFeature {
   minimise,         // windows can be minimised (tiling managers have no such thing)
   restartManager,   // the window manager can be killed and started again under the windows
-  placedWindows,    // a window mapped at a position stays there (no tiling)
   monitorScreens,   // each monitor is a screen of its own to the manager (fullscreen fills one)
   oneDesktopShown,  // switching desktops hides the windows of the one left
 };

@@ -88,7 +88,6 @@ const std::vector<Traits>& allTraits() {
       {"metacity", {}},
       {"i3",
        {{DesktopFeature::minimise, "i3 tiles: it has no iconic state and ignores WM_CHANGE_STATE"},
-        {DesktopFeature::placedWindows, "i3 tiles: windows take the place it gives them"},
         {DesktopFeature::oneDesktopShown,
          "i3 shows a workspace on each monitor at once: the desktop switched to is the other "
          "monitor's, and the one left stays in view"}}},

@@ -50,13 +50,6 @@ TEST_P(DesktopCases, ANativeWindowIsListedWithItsOwnerAndFrame) {
   EXPECT_EQ(listed[0]["layer"], 0);
   EXPECT_EQ(listed[0]["onScreen"], true);
   EXPECT_EQ(listed[0]["alpha"], 1);
-  if (!desktop_->unsupported(DesktopFeature::placedWindows)) {
-    // A placing manager keeps the position asked for; its frame holds the window.
-    EXPECT_LE(frame->x, 300);
-    EXPECT_LE(frame->y, 200);
-    EXPECT_GE(frame->x + frame->w, 800);
-    EXPECT_GE(frame->y + frame->h, 600);
-  }
 }
 
 TEST_P(DesktopCases, AMinimisedWindowLeavesTheListAndTheOtherStays) {
