@@ -102,6 +102,9 @@ TEST_P(DesktopCases, FullscreenOnOneDisplayIsReportedForItAloneAndEndsWhenLeft) 
   ASSERT_TRUE(placed);
   const double middle = placed->x + placed->w / 2;
   json screen = middle >= frameOf(screens[1]).x ? screens[1] : screens[0];
+  // Not yet: however the manager framed it (a tiling one gives it the whole monitor).
+  json before = helper.request(R"({"type":"fullscreenState","id":-1})", "frontmostFullscreen");
+  EXPECT_EQ(before["value"], false) << before.dump() << "; the window covers " << text(placed);
 
   ASSERT_TRUE(app->fullscreen("video", true));
   json on = helper.waitFor(
