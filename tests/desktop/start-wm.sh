@@ -41,18 +41,36 @@ case "$wm" in
 esac
 command -v "${command[0]}" >/dev/null || { echo "start-wm: $wm is not installed" >&2; exit 1; }
 
-setsid "${command[@]}" </dev/null >>"$state/$wm.log" 2>&1 &
-echo "$!" >"$state/wm.pid"
+# Running, and not a zombie (a manager that gave up stays one until reaped).
+alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+launch() {
+  setsid "${command[@]}" </dev/null >>"$state/$wm.log" 2>&1 &
+  echo "$!" >"$state/wm.pid"
+}
 fail() {
   echo "start-wm: $*" >&2
   exit 1
 }
+launch
+# A manager started right after another was killed can find the server still holding
+# the old one's claim on the root, and give up: it is started again.
+launches=1
 
 # The check window comes early in a window manager's start, and a window mapped while it
 # is still starting may never be managed; a probe window it has managed proves it ready.
 managed=""
 for _ in $(seq 1 10); do
-  kill -0 "$(cat "$state/wm.pid")" 2>/dev/null || fail "$wm exited (see $state/$wm.log)"
+  if ! alive "$(cat "$state/wm.pid")"; then
+    [ "$launches" -lt 3 ] || fail "$wm exited (see $state/$wm.log)"
+    launches=$((launches + 1))
+    sleep 0.1
+    launch
+  fi
   xmessage -name tovrin-desktop-probe probe </dev/null >/dev/null 2>&1 &
   probe=$!
   for _ in $(seq 1 40); do
