@@ -15,6 +15,9 @@ packages=(
   libxcb-screensaver0-dev libxcb-xkb-dev
   # test desktop
   xvfb openbox x11-xserver-utils dbus dbus-daemon procps
+  # the common desktop cases under more X11 window managers (tests/wm), each started on
+  # the test desktop by tests/desktop/start-wm.sh
+  metacity i3-wm kwin-x11 xfwm4 fluxbox icewm
   # X11 benchmark baseline and window inspection
   wmctrl x11-utils
   # sway backend tests: headless sway with its bar and XWayland, the Wayland test client

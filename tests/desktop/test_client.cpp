@@ -83,9 +83,9 @@ std::vector<uint32_t> cardinals(xcb_window_t window, const char* property) {
   return values;
 }
 
-// Polls until `done` holds, draining events meanwhile; false after five seconds.
-bool waitFor(const std::function<bool()>& done) {
-  for (int i = 0; i < 500; ++i) {
+// Polls until `done` holds, draining events meanwhile; false after `seconds`.
+bool waitFor(const std::function<bool()>& done, int seconds = 5) {
+  for (int i = 0; i < 100 * seconds; ++i) {
     sync();
     while (auto* event = xcb_poll_for_event(connection)) std::free(event);
     if (done()) return true;
@@ -266,12 +266,19 @@ std::string handle(const std::string& line) {
     return done ? "ok" : "error state did not change";
   }
   if (verb == "activate") {
-    clientMessage(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
-    bool done = waitFor([&] {
-      auto value = cardinals(screen->root, "_NET_ACTIVE_WINDOW");
-      return !value.empty() && value[0] == window;
-    });
-    return done ? "ok" : "error not activated";
+    // Asked again each second, as a user clicks again: a manager still busy with the
+    // window's mapping (fluxbox) may pass over the first request.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      clientMessage(window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+      bool done = waitFor(
+          [&] {
+            auto value = cardinals(screen->root, "_NET_ACTIVE_WINDOW");
+            return !value.empty() && value[0] == window;
+          },
+          1);
+      if (done) return "ok";
+    }
+    return "error not activated";
   }
   if (verb == "minimize") {
     clientMessage(window, "WM_CHANGE_STATE", {3});  // IconicState

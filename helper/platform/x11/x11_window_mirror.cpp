@@ -209,9 +209,23 @@ bool WindowMirror::onReparent(const xcb_reparent_notify_event_t& e) {
 }
 
 bool WindowMirror::onConfigure(const xcb_configure_notify_event_t& e) {
-  if (e.event != root_) return true;
+  if (e.event != root_) {
+    // A client resized in its frame (the frames' substructure is selected).
+    TopLevel* frame = find(e.event);
+    if (frame != nullptr && frame->client == e.window) {
+      frame->clientWidth = e.width;
+      frame->clientHeight = e.height;
+    }
+    return true;
+  }
   TopLevel* window = find(e.window);
   if (window == nullptr) return true;
+  // A frame resized may hold its client otherwise now (deeper than the events reach):
+  // its size is asked again with the facts.
+  if (window->client != window->frame && (window->width != e.width || window->height != e.height)) {
+    window->unlearn(TopLevel::Known::facts);
+    pending_ = true;
+  }
   window->x = e.x;
   window->y = e.y;
   window->width = e.width;
@@ -382,6 +396,7 @@ void WindowMirror::readFacts() {
   struct Asked {
     TopLevel* window;
     std::optional<xcb_res_query_client_ids_cookie_t> pid;
+    std::optional<xcb_get_geometry_cookie_t> clientSize;
     FactsQuestions questions;
   };
   std::vector<Asked> asked;
@@ -393,6 +408,7 @@ void WindowMirror::readFacts() {
     question.window = &window;
     if (window.facts.pid == 0 && haveResourceExtension_)
       question.pid = askResourcePid(connection_, client);
+    if (client != window.frame) question.clientSize = xcb_get_geometry(connection_, client);
     question.questions = askFacts(connection_, atoms_, client);
   }
   // Read in the order asked: an answer read out of turn costs a walk past every answer
@@ -400,6 +416,13 @@ void WindowMirror::readFacts() {
   for (const Asked& question : asked) {
     TopLevel& window = *question.window;
     const pid_t owner = question.pid ? readResourcePid(connection_, *question.pid) : 0;
+    window.clientWidth = window.clientHeight = 0;
+    if (question.clientSize) {
+      if (auto size = take(connection_, *question.clientSize, xcb_get_geometry_reply)) {
+        window.clientWidth = size->width;
+        window.clientHeight = size->height;
+      }
+    }
     window.known = TopLevel::Known::facts;
     x11::readFacts(connection_, atoms_, question.questions, window.facts);
     if (owner > 0) window.facts.pid = owner;

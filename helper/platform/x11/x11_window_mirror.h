@@ -30,6 +30,8 @@ struct TopLevel {
   xcb_window_t frame = XCB_WINDOW_NONE;
   xcb_window_t client = XCB_WINDOW_NONE;  // the frame itself when no WM_STATE was found
   int x = 0, y = 0, width = 0, height = 0, border = 0;
+  // The client's own size inside its frame, learnt with its facts; 0 when unknown.
+  int clientWidth = 0, clientHeight = 0;
   bool viewable = false;
   bool inputOnly = false;
   bool overrideRedirect = false;
@@ -55,6 +57,12 @@ struct TopLevel {
     if (known >= step) known = static_cast<Known>(static_cast<int>(step) - 1);
   }
   bool managed() const { return holding == Holding::client; }
+  // The manager draws around the client (title bar, borders, tabs): the frame is larger
+  // than the window the application itself fills.
+  bool decorated() const {
+    return client != frame && clientWidth > 0 && clientHeight > 0 &&
+           (clientWidth < width || clientHeight < height);
+  }
 };
 
 class WindowMirror {

@@ -16,8 +16,11 @@ void fillRecord(WindowInfoRecord& record, const TopLevel& window) {
   record.layer = layerOf(window.facts);
   record.isOnscreen = std::int64_t{1};
   record.alpha = window.facts.alpha;
-  // Applications often stay maximised while fullscreen; the fullscreen state wins.
-  record.placedByDesktop = window.facts.maximized && !window.facts.fullscreen;
+  // Maximised, or decorated by a manager that gave the frame its size (a tiling one
+  // gives every window a whole monitor): the frame covers the monitor, the application
+  // does not. Applications often stay maximised while fullscreen; the state wins.
+  record.placedByDesktop =
+      (window.facts.maximized || window.decorated()) && !window.facts.fullscreen;
 }
 
 // One record, refilled for each window: its values keep their kinds from one window to

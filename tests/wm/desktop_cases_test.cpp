@@ -1,0 +1,233 @@
+// The cases every desktop must pass, through the real helper, written once against
+// DesktopFixture; each test program instantiates them for its desktops.
+
+#include "tests/wm/desktop_cases.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "tests/support/eventually.h"
+#include "tests/x11/helper_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tovrin::testing {
+namespace {
+
+using nlohmann::json;
+
+Frame frameOf(const json& object) {
+  return {object["x"].get<double>(), object["y"].get<double>(), object["w"].get<double>(),
+          object["h"].get<double>()};
+}
+
+std::string text(const std::optional<Frame>& frame) {
+  if (!frame) return "none";
+  return std::to_string(frame->x) + "," + std::to_string(frame->y) + " " +
+         std::to_string(frame->w) + "x" + std::to_string(frame->h);
+}
+
+auto ofType(const char* type) {
+  return [type](const json& line) { return field(line, "type") == type; };
+}
+
+TEST_P(DesktopCases, ANativeWindowIsListedWithItsOwnerAndFrame) {
+  HelperLines helper;
+  auto app = desktop_->launch();
+  ASSERT_TRUE(app->map("doc", {300, 200, 500, 400}));
+  // The window manager may still be placing the frame when it reports the window mapped.
+  std::vector<json> listed;
+  std::optional<Frame> frame;
+  EXPECT_TRUE(eventually([&] {
+    listed = windowsOf(helper, app->pid());
+    frame = app->frame("doc");
+    return listed.size() == 1 && frame && frameOf(listed[0]) == *frame;
+  })) << listed.size()
+      << " windows, the helper's first at " << (listed.empty() ? "none" : text(frameOf(listed[0])))
+      << ", the frame at " << text(frame);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["layer"], 0);
+  EXPECT_EQ(listed[0]["onScreen"], true);
+  EXPECT_EQ(listed[0]["alpha"], 1);
+}
+
+TEST_P(DesktopCases, AMinimisedWindowLeavesTheListAndTheOtherStays) {
+  TOVRIN_SKIP_WITHOUT(DesktopFeature::minimise);
+  HelperLines helper;
+  auto app = desktop_->launch();
+  ASSERT_TRUE(app->map("kept", {100, 100, 400, 300}));
+  ASSERT_TRUE(app->map("gone", {600, 100, 400, 300}));
+  ASSERT_TRUE(app->minimise("gone"));
+  std::vector<json> listed;
+  EXPECT_TRUE(eventually([&] { return (listed = windowsOf(helper, app->pid())).size() == 1; }))
+      << listed.size() << " windows listed";
+  std::optional<Frame> kept = app->frame("kept");
+  ASSERT_TRUE(kept);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(frameOf(listed[0]), *kept);
+}
+
+TEST_P(DesktopCases, ActivationIsReportedAndMakesTheApplicationFrontmost) {
+  HelperLines helper;
+  auto first = desktop_->launch();
+  auto second = desktop_->launch();
+  ASSERT_TRUE(first->map("one", {100, 100, 400, 300}));
+  ASSERT_TRUE(second->map("two", {700, 300, 400, 300}));
+  // The window mapped last first: a manager that focuses new windows late (fluxbox) then
+  // focuses the one asked for, not another.
+  for (DesktopApp* app : {second.get(), first.get(), second.get()}) {
+    ASSERT_TRUE(app->activate(app == first.get() ? "one" : "two"));
+    json activated = helper.waitFor([&](const json& line) {
+      return field(line, "type") == "appActivated" && field(line, "pid") == app->pid();
+    });
+    EXPECT_FALSE(activated.is_null()) << "no activation of " << app->pid();
+    EXPECT_EQ(activated["appName"], "TovrinTestClient");
+    json front = frontmost(helper);
+    EXPECT_EQ(front["pid"], app->pid()) << front.dump();
+    EXPECT_EQ(front["fullscreen"], false);
+  }
+}
+
+TEST_P(DesktopCases, FullscreenOnOneDisplayIsReportedForItAloneAndEndsWhenLeft) {
+  TOVRIN_SKIP_WITHOUT(DesktopFeature::monitorScreens);
+  HelperLines helper;
+  json screens = displays(helper);
+  ASSERT_EQ(screens.size(), 2u) << screens.dump();
+  auto app = desktop_->launch();
+  ASSERT_TRUE(app->map("video", {2100, 200, 640, 480}));
+  ASSERT_TRUE(app->activate("video"));
+  // The display the window manager put it on (the right one, unless it chose otherwise).
+  std::optional<Frame> placed = app->frame("video");
+  ASSERT_TRUE(placed);
+  const double middle = placed->x + placed->w / 2;
+  json screen = middle >= frameOf(screens[1]).x ? screens[1] : screens[0];
+  // Not yet: however the manager framed it (a tiling one gives it the whole monitor).
+  json before = helper.request(R"({"type":"fullscreenState","id":-1})", "frontmostFullscreen");
+  EXPECT_EQ(before["value"], false) << before.dump() << "; the window covers " << text(placed);
+
+  ASSERT_TRUE(app->fullscreen("video", true));
+  json on = helper.waitFor(
+      [](const json& line) {
+        return field(line, "type") == "frontmostFullscreen" && field(line, "value") == true;
+      },
+      10.0);
+  std::optional<Frame> covering = app->frame("video");
+  ASSERT_FALSE(on.is_null()) << "no fullscreen reported; the window covers " << text(covering);
+  EXPECT_FALSE(on.contains("id"));
+  EXPECT_EQ(on["displayIds"], json::array({screen["id"]}))
+      << on.dump() << "; the window covers " << text(covering);
+  EXPECT_EQ(covering, frameOf(screen));
+
+  ASSERT_TRUE(app->fullscreen("video", false));
+  json off = helper.waitFor(
+      [](const json& line) {
+        return field(line, "type") == "frontmostFullscreen" && field(line, "value") == false;
+      },
+      10.0);
+  ASSERT_FALSE(off.is_null()) << "the end of fullscreen was not reported";
+  EXPECT_EQ(off["displayIds"], json::array());
+}
+
+TEST_P(DesktopCases, BothDisplaysAreListedWithTheFirstAsMain) {
+  HelperLines helper;
+  json screens = displays(helper);
+  ASSERT_EQ(screens.size(), 2u) << screens.dump();
+  EXPECT_EQ(screens[0]["main"], true);
+  EXPECT_EQ(screens[1]["main"], false);
+  EXPECT_EQ(frameOf(screens[0]), (Frame{0, 0, 1920, 1080}));
+  EXPECT_EQ(frameOf(screens[1]), (Frame{1920, 0, 1920, 1080}));
+  EXPECT_NE(screens[0]["id"], screens[1]["id"]);
+}
+
+TEST_P(DesktopCases, LaunchAndTerminationAreReportedOnce) {
+  HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
+  auto app = desktop_->launch();
+  const pid_t pid = app->pid();
+  ASSERT_TRUE(app->map("first", {100, 100, 300, 200}));
+  json launched = helper.waitFor(ofType("appLaunched"));
+  EXPECT_EQ(field(launched, "pid"), pid) << launched.dump();
+  ASSERT_TRUE(app->map("second", {500, 300, 300, 200}));
+  app->kill();
+  json terminated = helper.waitFor(ofType("appTerminated"));
+  EXPECT_EQ(field(terminated, "pid"), pid) << terminated.dump();
+  // Past the follow-up check after the last change and a snapshot that no longer has it.
+  helper.collect(0.8);
+  ASSERT_TRUE(helper.waitForDesktop());
+  auto about = [pid](const char* type) {
+    return [pid, type](const json& line) {
+      return field(line, "type") == type && field(line, "pid") == pid;
+    };
+  };
+  EXPECT_EQ(helper.count(about("appLaunched")), 1);
+  EXPECT_EQ(helper.count(about("appTerminated")), 1);
+}
+
+// Back to the first desktop at the end of a case, whatever happened in it.
+struct BackToFirstDesktop {
+  DesktopFixture* desktop;
+  ~BackToFirstDesktop() { desktop->switchDesktop(0); }
+};
+
+TEST_P(DesktopCases, ADesktopSwitchIsReportedEachWay) {
+  // From the first desktop: under i3 the current one follows the focus between monitors.
+  ASSERT_TRUE(desktop_->switchDesktop(0));
+  HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
+  BackToFirstDesktop back{desktop_};
+  ASSERT_TRUE(desktop_->switchDesktop(1));
+  EXPECT_FALSE(helper.waitFor(ofType("spaceChanged")).is_null());
+  ASSERT_TRUE(desktop_->switchDesktop(0));
+  EXPECT_FALSE(helper.waitFor(ofType("spaceChanged")).is_null());
+}
+
+TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
+  TOVRIN_SKIP_WITHOUT(DesktopFeature::oneDesktopShown);
+  ASSERT_TRUE(desktop_->switchDesktop(0));
+  HelperLines helper;
+  auto app = desktop_->launch();
+  ASSERT_TRUE(app->map("here", {100, 100, 400, 300}));
+  ASSERT_EQ(windowsOf(helper, app->pid()).size(), 1u);
+  BackToFirstDesktop back{desktop_};
+  ASSERT_TRUE(desktop_->switchDesktop(1));
+  EXPECT_TRUE(eventually([&] { return windowsOf(helper, app->pid()).empty(); }))
+      << "the window of the desktop left is still listed";
+  ASSERT_TRUE(desktop_->switchDesktop(0));
+  EXPECT_TRUE(eventually([&] { return windowsOf(helper, app->pid()).size() == 1; }));
+}
+
+TEST_P(DesktopCases, TheWindowManagerKilledAndRestartedLeavesTheHelperTracking) {
+  TOVRIN_SKIP_WITHOUT(DesktopFeature::restartManager);
+  HelperLines helper;
+  auto app = desktop_->launch();
+  ASSERT_TRUE(app->map("steady", {200, 150, 400, 300}));
+  ASSERT_TRUE(app->activate("steady"));
+  ASSERT_EQ(windowsOf(helper, app->pid()).size(), 1u);
+
+  ASSERT_TRUE(desktop_->restartManager()) << GetParam() << " did not come back";
+  std::vector<json> listed;
+  std::optional<Frame> frame;
+  EXPECT_TRUE(eventually([&] {
+    listed = windowsOf(helper, app->pid());
+    frame = app->frame("steady");
+    return listed.size() == 1 && frame && frameOf(listed[0]) == *frame;
+  })) << listed.size()
+      << " windows, the frame at " << text(frame);
+
+  // The new manager's activations reach the helper as the old one's did.
+  auto other = desktop_->launch();
+  ASSERT_TRUE(other->map("later", {700, 300, 400, 300}));
+  ASSERT_TRUE(other->activate("later"));
+  EXPECT_FALSE(helper
+                   .waitFor([&](const json& line) {
+                     return field(line, "type") == "appActivated" &&
+                            field(line, "pid") == other->pid();
+                   })
+                   .is_null());
+  EXPECT_EQ(frontmost(helper)["pid"], other->pid());
+  EXPECT_EQ(helper.process().waitForExit(0.0), -1) << "the helper ended";
+}
+
+}  // namespace
+}  // namespace tovrin::testing
