@@ -187,9 +187,10 @@ int main(int argc, char** argv) {
     });
     std::printf(
         "%6d %12.3f %14.3f %8.3f %12.3f %8.3f %14.3f %8.3f %10.3f %8.3f %12.2f %16.0f   (tree of "
-        "%zu bytes)\n",
+        "%zu bytes, helper VmRSS %.1f MB)\n",
         count, snapshot, bare, snapshot / bare, changed, changed / bare, bareChanged,
-        changed / bareChanged, parse, parse / bare, tool, tool / snapshot, bytes);
+        changed / bareChanged, parse, parse / bare, tool, tool / snapshot, bytes,
+        static_cast<double>(tovrin::bench::statusKiB(helper.pid(), "VmRSS")) / 1024.0);
     if (count == 100) measureIdle();
   }
 
