@@ -6,6 +6,9 @@
 //              bare get_tree is what the exact answer costs. "changed" is the same
 //              round trip when the tree changed since the last one (a mark toggled on
 //              the focused view, outside the timing), which the helper parses again.
+//              "get_tree chg" is the bare get_tree timed the same way, after a toggle,
+//              and its ratio the changed round trip's to it. "parse" is the helper's
+//              parse and walk of the tree alone, in-process.
 //   idle       CPU time (from /proc) of the helper with 100 views and nothing changing,
 //              counting off and counting at 30 samples a second, beside a helper without
 //              a desktop (counting off and on) and a bare thread waking at the same 30
@@ -18,6 +21,7 @@
 #include "bench/best_of_rounds.h"
 #include "bench/x11_bench_desktop.h"
 #include "helper/platform/sway/ipc_connection.h"
+#include "helper/platform/sway/sway_tree.h"
 #include "tests/sway/sway_session.h"
 
 #include <algorithm>
@@ -119,8 +123,9 @@ int main(int argc, char** argv) {
     report("  bare timer thread at 30/s       %9.6f\n", timer);
   };
 
-  std::printf("%6s %12s %14s %8s %12s %8s %12s %16s\n", "views", "snapshot ms", "get_tree ms",
-              "ratio", "changed ms", "ratio", "swaymsg ms", "swaymsg/snapshot");
+  std::printf("%6s %12s %14s %8s %12s %8s %14s %8s %10s %8s %12s %16s\n", "views", "snapshot ms",
+              "get_tree ms", "ratio", "changed ms", "ratio", "get_tree chg ms", "ratio", "parse ms",
+              "ratio", "swaymsg ms", "swaymsg/snapshot");
   int mapped = 0;
   long id = 0;
   for (int count : {10, 100, 300}) {
@@ -145,26 +150,47 @@ int main(int argc, char** argv) {
     double bare = medianMs(repetitions, [&] {
       bytes = ipcConnection->request(ipc::getTree, {}, std::chrono::seconds(5)).value_or("").size();
     });
-    std::vector<double> changedTimes;
-    for (int i = 0; i < repetitions; ++i) {
-      ipcConnection->request(ipc::runCommand, "mark --toggle tovrin-bench",
-                             std::chrono::seconds(5));
-      auto start = std::chrono::steady_clock::now();
+    std::string treeText =
+        ipcConnection->request(ipc::getTree, {}, std::chrono::seconds(5)).value_or("");
+    std::size_t parsedViews = 0;
+    double parse = medianMs(repetitions, [&] {
+      parsedViews = tovrin::platform::sway::parseTree(treeText)
+                        .value_or(tovrin::platform::sway::SwayTree{})
+                        .views.size();
+    });
+    if (parsedViews == 0) std::fprintf(stderr, "the tree did not parse\n");
+    // The median of `work` timed right after a mark is toggled: the compositor's own
+    // work for the change (its events, a redrawn title bar) is in both figures.
+    auto afterToggle = [&](auto&& work) {
+      std::vector<double> times;
+      for (int i = 0; i < repetitions; ++i) {
+        ipcConnection->request(ipc::runCommand, "mark --toggle tovrin-bench",
+                               std::chrono::seconds(5));
+        auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+      }
+      std::sort(times.begin(), times.end());
+      return times[times.size() / 2];
+    };
+    double changed = afterToggle([&] {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
       helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
-      changedTimes.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count());
-    }
-    std::sort(changedTimes.begin(), changedTimes.end());
-    double changed = changedTimes[changedTimes.size() / 2];
+    });
+    double bareChanged =
+        afterToggle([&] { ipcConnection->request(ipc::getTree, {}, std::chrono::seconds(5)); });
     int runs = count >= 300 ? 5 : 15;
     double tool = medianMs(runs, [&] {
       if (std::system(swaymsg.c_str()) != 0) std::fprintf(stderr, "swaymsg failed\n");
     });
-    std::printf("%6d %12.3f %14.3f %8.3f %12.3f %8.3f %12.2f %16.0f   (tree of %zu bytes)\n", count,
-                snapshot, bare, snapshot / bare, changed, changed / bare, tool, tool / snapshot,
-                bytes);
+    std::printf(
+        "%6d %12.3f %14.3f %8.3f %12.3f %8.3f %14.3f %8.3f %10.3f %8.3f %12.2f %16.0f   (tree of "
+        "%zu bytes, helper VmRSS %.1f MB)\n",
+        count, snapshot, bare, snapshot / bare, changed, changed / bare, bareChanged,
+        changed / bareChanged, parse, parse / bare, tool, tool / snapshot, bytes,
+        static_cast<double>(tovrin::bench::statusKiB(helper.pid(), "VmRSS")) / 1024.0);
     if (count == 100) measureIdle();
   }
 

@@ -9,6 +9,8 @@ packages=(
   # libraries
   libasio-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev libpng-dev
+  # the sway backend's parse of the compositor's tree, read on every command
+  libsimdjson-dev
   # the screen-cast watch of the Wayland backends
   libpipewire-0.3-dev
   libxcb1-dev libxcb-randr0-dev libxcb-res0-dev libxcb-xinput-dev libxcb-xtest0-dev

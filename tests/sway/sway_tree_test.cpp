@@ -147,6 +147,28 @@ TEST(SwayTree, RejectsWhatIsNotATree) {
   EXPECT_TRUE(odd->views.empty());
 }
 
+// A client's bytes in a tree nested past the parser's usual 1024 levels: the text is
+// repaired and read all the same, and the reader serves ordinary trees after it.
+TEST(SwayTree, ADeepTreeWithTextThatIsNotUTF8IsReadRepaired) {
+  for (int depth : {1, 5000}) {
+    SCOPED_TRACE(depth);
+    std::string nested;
+    for (int i = 0; i < depth; ++i)
+      nested += R"({"id":)" + std::to_string(1000 + i) + R"(,"nodes":[)";
+    nested += "{\"id\":7,\"pid\":42,\"app_id\":\"bad\xff\xfeid\"}";
+    for (int i = 0; i < depth; ++i) nested += "]}";
+    std::string text = R"({"type":"root","nodes":[{"id":2,"name":"FAKE-1","current_workspace":"1",)"
+                       R"("nodes":[{"id":3,"name":"1","nodes":[)" +
+                       nested + "]}]}]}";
+    std::optional<SwayTree> tree = parseTree(text);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->views.size(), 1u);
+    EXPECT_EQ(tree->views[0].appId, "bad\uFFFD\uFFFDid");
+    EXPECT_EQ(tree->owners.at(42).viewId, 7);
+  }
+  EXPECT_EQ(idsOf(*parseTree(sampleTree())), (std::vector<std::int64_t>{30, 31, 11, 10, 14, 13}));
+}
+
 TEST(SwayServices, SpacesDockAndDisplaysFollowTheTree) {
   SwayTree tree = *parseTree(sampleTree());
   std::vector<SpaceRecord> spaces = spacesOf(tree);

@@ -1,6 +1,6 @@
 #include "helper/platform/sway/sway_tree.h"
 
-#include "helper/platform/sway/compositor_json.h"
+#include "helper/platform/sway/tree_nodes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,80 +9,48 @@
 namespace tovrin::platform::sway {
 namespace {
 
-using nlohmann::json;
-
-const json* member(const json& node, const char* key) {
-  if (!node.is_object()) return nullptr;
-  auto found = node.find(key);
-  return found == node.end() ? nullptr : &*found;
+pid_t pidOf(const TreeNode& node) {
+  std::int64_t pid = node.pid.value_or(0);
+  return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
 }
 
-std::string text(const json& node, const char* key) {
-  const json* value = member(node, key);
-  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-std::int64_t integer(const json& node, const char* key, std::int64_t otherwise = 0) {
-  const json* value = member(node, key);
-  return value != nullptr && value->is_number_integer() ? value->get<std::int64_t>() : otherwise;
-}
-
-Rect rect(const json& node, const char* key) {
-  const json* value = member(node, key);
-  if (value == nullptr || !value->is_object()) return {};
-  auto number = [value](const char* name) {
-    const json* v = member(*value, name);
-    return v != nullptr && v->is_number() ? v->get<double>() : 0.0;
-  };
-  return {number("x"), number("y"), number("width"), number("height")};
-}
-
-const json& children(const json& node, const char* key) {
-  static const json none = json::array();
-  const json* value = member(node, key);
-  return value != nullptr && value->is_array() ? *value : none;
-}
-
-// The children of `key` in the node's focus order, then any the focus list leaves out.
-std::vector<const json*> inFocusOrder(const json& node, const char* key) {
-  const json& list = children(node, key);
-  const json& focus = children(node, "focus");
+// The children of a list of the node in its focus order, then any the focus list leaves
+// out.
+std::vector<const TreeNode*> inFocusOrder(const TreeNode& node,
+                                          std::span<const TreeNode* const> list) {
+  std::span<const std::int64_t> focus = node.focus;
   // Each focused id with its place in the focus list, looked up by id: a container of
   // hundreds of views is ordered in n log n, not n squared.
   std::vector<std::pair<std::int64_t, std::size_t>> places;
   places.reserve(focus.size());
-  for (std::size_t i = 0; i < focus.size(); ++i) {
-    if (focus[i].is_number_integer()) places.emplace_back(focus[i].get<std::int64_t>(), i);
-  }
+  for (std::size_t i = 0; i < focus.size(); ++i) places.emplace_back(focus[i], i);
   std::stable_sort(places.begin(), places.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<std::size_t, const json*>> ranked;
+  std::vector<std::pair<std::size_t, const TreeNode*>> ranked;
   ranked.reserve(list.size());
-  for (const json& child : list) {
-    std::int64_t id = integer(child, "id", -1);
+  for (const TreeNode* child : list) {
+    std::int64_t id = child->id.value_or(-1);
     auto place = std::lower_bound(
         places.begin(), places.end(), id,
         [](const auto& entry, std::int64_t wanted) { return entry.first < wanted; });
     bool focused = place != places.end() && place->first == id;
-    ranked.emplace_back(focused ? place->second : focus.size(), &child);
+    ranked.emplace_back(focused ? place->second : focus.size(), child);
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<const json*> ordered;
+  std::vector<const TreeNode*> ordered;
   ordered.reserve(ranked.size());
   for (const auto& [rank, child] : ranked) ordered.push_back(child);
   return ordered;
 }
 
-bool isView(const json& node) {
+bool isView(const TreeNode& node) {
   // Views have a pid or a shell; split containers have neither.
-  return member(node, "pid") != nullptr || member(node, "shell") != nullptr ||
-         member(node, "app_id") != nullptr;
+  return node.viewMembers;
 }
 
-bool tabbedOrStacked(const json& node) {
-  std::string layout = text(node, "layout");
-  return layout == "tabbed" || layout == "stacked";
+bool tabbedOrStacked(const TreeNode& node) {
+  return node.layout == "tabbed" || node.layout == "stacked";
 }
 
 // Where a container's children are placed from: the compositor lays a child's title bar
@@ -96,22 +64,19 @@ struct Placement {
 };
 
 // The child a tabbed or stacked container shows: the first of its focus list.
-std::int64_t shownChild(const json& node) {
-  for (const json& focused : children(node, "focus")) {
-    if (!focused.is_number_integer()) continue;
-    std::int64_t id = focused.get<std::int64_t>();
-    for (const json& child : children(node, "nodes")) {
-      if (integer(child, "id", -1) == id) return id;
+std::int64_t shownChild(const TreeNode& node) {
+  for (std::int64_t id : node.focus) {
+    for (const TreeNode* child : node.nodes) {
+      if (child->id.value_or(-1) == id) return id;
     }
   }
-  const json& list = children(node, "nodes");
-  return list.empty() ? -1 : integer(list[0], "id", -1);
+  return node.nodes.empty() ? -1 : node.nodes[0]->id.value_or(-1);
 }
 
 // The bounds of the content and the node's own title bar together.
-Rect frameOf(const json& node, const Placement& at) {
-  Rect body = rect(node, "rect");
-  Rect deco = rect(node, "deco_rect");
+Rect frameOf(const TreeNode& node, const Placement& at) {
+  Rect body = node.rect;
+  Rect deco = node.decoRect;
   if (deco.width <= 0 || deco.height <= 0) return body;
   Rect title{at.x + deco.x, at.y + deco.y, deco.width, deco.height};
   double left = std::min(body.x, title.x), top = std::min(body.y, title.y);
@@ -121,19 +86,19 @@ Rect frameOf(const json& node, const Placement& at) {
 }
 
 // What the children of `node` are placed from.
-Placement placementFor(const json& node, const Placement& at, bool isWorkspace) {
-  Rect box = rect(node, "rect");
+Placement placementFor(const TreeNode& node, const Placement& at, bool isWorkspace) {
+  Rect box = node.rect;
   if (!isWorkspace) {
     // rect has the title bars above it taken off.
-    double titles = rect(node, "deco_rect").height *
-                    static_cast<double>(at.stackedParent ? at.siblings : std::size_t{1});
+    double titles =
+        node.decoRect.height * static_cast<double>(at.stackedParent ? at.siblings : std::size_t{1});
     box.y -= titles;
   }
   Placement inner;
   inner.x = box.x;
   inner.y = box.y;
-  inner.stackedParent = text(node, "layout") == "stacked";
-  inner.siblings = children(node, "nodes").size();
+  inner.stackedParent = node.layout == "stacked";
+  inner.siblings = node.nodes.size();
   inner.hidden = at.hidden;
   return inner;
 }
@@ -144,57 +109,50 @@ struct Walk {
   std::size_t output = 0;
   std::vector<View> fullscreen, floating, tiled, global;
 
-  View viewOf(const json& node, ViewPlace place, const Placement& at) {
+  View viewOf(const TreeNode& node, ViewPlace place, const Placement& at) {
     View view;
-    view.id = integer(node, "id");
-    std::int64_t pid = integer(node, "pid");
-    view.pid = pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+    view.id = node.id.value_or(0);
+    view.pid = pidOf(node);
     view.frame = frameOf(node, at);
-    if (const json* opacity = member(node, "opacity"); opacity != nullptr && opacity->is_number())
-      view.opacity = std::clamp(opacity->get<double>(), 0.0, 1.0);
-    if (const json* visible = member(node, "visible"); visible != nullptr && visible->is_boolean())
-      view.visible = visible->get<bool>();
+    if (node.opacity) view.opacity = std::clamp(*node.opacity, 0.0, 1.0);
+    if (node.visible) view.visible = *node.visible;
     if (at.hidden) view.visible = false;
     view.place = place;
-    view.appId = text(node, "app_id");
-    if (const json* properties = member(node, "window_properties"))
-      view.windowClass = text(*properties, "class");
+    view.appId = node.appId;
+    view.windowClass = node.windowClass;
     view.output = output;
     return view;
   }
 
-  void note(const json& node) {
-    if (const json* focused = member(node, "focused");
-        focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
-      tree.focusedView = integer(node, "id");
-      std::int64_t pid = integer(node, "pid");
-      tree.focusedPid = pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+  void note(const TreeNode& node) {
+    if (node.focused) {
+      tree.focusedView = node.id.value_or(0);
+      tree.focusedPid = pidOf(node);
     }
-    std::int64_t pid = integer(node, "pid");
-    if (pid <= 0 || pid > 0x7fffffff) return;
+    pid_t pid = pidOf(node);
+    if (pid == 0) return;
     // The view with the lowest id names the process, so its name does not change with
     // the focus or the order of its views.
-    std::int64_t id = integer(node, "id");
-    Owner& owner = tree.owners[static_cast<pid_t>(pid)];
+    std::int64_t id = node.id.value_or(0);
+    Owner& owner = tree.owners[pid];
     if (owner.viewId == 0 || id < owner.viewId) {
       owner.viewId = id;
-      owner.appId = text(node, "app_id");
-      const json* properties = member(node, "window_properties");
-      owner.windowClass = properties != nullptr ? text(*properties, "class") : std::string();
+      owner.appId = node.appId;
+      owner.windowClass = node.windowClass;
     }
   }
 
   // A container still to walk; `floatingGroup` for the floating layer.
   struct Pending {
-    const json* node;
+    const TreeNode* node;
     bool floatingGroup;
     Placement at;
   };
 
-  void view(const json& node, bool floatingGroup, const Placement& at) {
+  void view(const TreeNode& node, bool floatingGroup, const Placement& at) {
     note(node);
     if (!onScreen) return;
-    std::int64_t mode = integer(node, "fullscreen_mode");
+    std::int64_t mode = node.fullscreenMode.value_or(0);
     if (mode == 2) {
       global.push_back(viewOf(node, ViewPlace::globalFullscreen, at));
     } else if (mode == 1) {
@@ -207,8 +165,8 @@ struct Walk {
 
   // Puts a container's children on the stack so they come off it in walking order:
   // the tiled ones in focus order, then the floating ones.
-  void pushChildren(std::vector<Pending>& stack, const std::vector<const json*>& tiledChildren,
-                    const std::vector<const json*>& floatingChildren, bool floatingGroup,
+  void pushChildren(std::vector<Pending>& stack, const std::vector<const TreeNode*>& tiledChildren,
+                    const std::vector<const TreeNode*>& floatingChildren, bool floatingGroup,
                     const Placement& inner, std::int64_t shown) {
     Placement floatingAt = inner;
     floatingAt.stackedParent = false;
@@ -216,7 +174,7 @@ struct Walk {
       stack.push_back({*child, true, floatingAt});
     for (auto child = tiledChildren.rbegin(); child != tiledChildren.rend(); ++child) {
       Placement place = inner;
-      if (shown != -1 && integer(**child, "id", -1) != shown) place.hidden = true;
+      if (shown != -1 && (*child)->id.value_or(-1) != shown) place.hidden = true;
       stack.push_back({*child, floatingGroup, place});
     }
   }
@@ -227,30 +185,27 @@ struct Walk {
     while (!stack.empty()) {
       Pending next = stack.back();
       stack.pop_back();
-      const json& node = *next.node;
+      const TreeNode& node = *next.node;
       if (isView(node)) {
         view(node, next.floatingGroup, next.at);
         continue;
       }
       std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
-      pushChildren(stack, inFocusOrder(node, "nodes"), inFocusOrder(node, "floating_nodes"),
+      pushChildren(stack, inFocusOrder(node, node.nodes), inFocusOrder(node, node.floatingNodes),
                    next.floatingGroup, placementFor(node, next.at, false), shown);
     }
   }
 
   // The workspace's floating and tiled children in its own focus order.
-  void workspace(const json& node) {
+  void workspace(const TreeNode& node) {
     std::int64_t shown = tabbedOrStacked(node) ? shownChild(node) : -1;
     Placement inner = placementFor(node, {}, true);
     // The floating layer before the tiled one, unlike inside containers.
     std::vector<Pending> stack;
-    pushChildren(stack, inFocusOrder(node, "nodes"), {}, false, inner, shown);
-    pushChildren(stack, {}, inFocusOrder(node, "floating_nodes"), false, inner, shown);
+    pushChildren(stack, inFocusOrder(node, node.nodes), {}, false, inner, shown);
+    pushChildren(stack, {}, inFocusOrder(node, node.floatingNodes), false, inner, shown);
     walk(stack);
-    if (const json* focused = member(node, "focused");
-        focused != nullptr && focused->is_boolean() && focused->get<bool>()) {
-      tree.focusedWorkspace = integer(node, "id");
-    }
+    if (node.focused) tree.focusedWorkspace = node.id.value_or(0);
   }
 
   void flush() {
@@ -263,47 +218,49 @@ struct Walk {
 
 }  // namespace
 
-std::optional<SwayTree> parseTree(const json& root) {
-  if (!root.is_object() || text(root, "type") != "root") return std::nullopt;
+namespace {
+
+std::optional<SwayTree> walkTree(const TreeNode& root) {
+  if (!root.object || root.type != "root") return std::nullopt;
   SwayTree tree;
   Walk walk{tree, false, 0, {}, {}, {}, {}};
   // Outputs in the tree's order, so the display list does not move with the focus;
   // their views in the root's focus order.
   std::vector<std::pair<std::int64_t, std::vector<View>>> viewsByOutput;
-  for (const json& node : children(root, "nodes")) {
-    bool scratch = text(node, "name") == "__i3";
-    const json* active = member(node, "active");
-    bool isActive = !scratch && (active == nullptr || !active->is_boolean() || active->get<bool>());
+  for (const TreeNode* outputNode : root.nodes) {
+    const TreeNode& node = *outputNode;
+    bool scratch = node.name == "__i3";
+    bool isActive = !scratch && node.active.value_or(true);
     Output output;
     if (isActive) {
-      output.id = integer(node, "id");
-      output.name = text(node, "name");
-      output.make = text(node, "make");
-      output.model = text(node, "model");
-      output.serial = text(node, "serial");
-      output.rect = rect(node, "rect");
+      output.id = node.id.value_or(0);
+      output.name = node.name;
+      output.make = node.make;
+      output.model = node.model;
+      output.serial = node.serial;
+      output.rect = node.rect;
     }
     // The visible workspace is the one the output names, else the first it focused.
-    std::string current = text(node, "current_workspace");
-    std::vector<const json*> workspaces = inFocusOrder(node, "nodes");
-    const json* visible = nullptr;
-    for (const json* workspace : workspaces) {
-      if (!current.empty() && text(*workspace, "name") == current) visible = workspace;
+    std::string_view current = node.currentWorkspace;
+    std::vector<const TreeNode*> workspaces = inFocusOrder(node, node.nodes);
+    const TreeNode* visible = nullptr;
+    for (const TreeNode* workspace : workspaces) {
+      if (!current.empty() && workspace->name == current) visible = workspace;
     }
     if (visible == nullptr && current.empty() && !workspaces.empty()) visible = workspaces.front();
     if (isActive && visible != nullptr) {
-      output.workspaceId = integer(*visible, "id");
-      output.workspaceName = text(*visible, "name");
-      output.usable = rect(*visible, "rect");
+      output.workspaceId = visible->id.value_or(0);
+      output.workspaceName = visible->name;
+      output.usable = visible->rect;
     }
     if (isActive) tree.outputs.push_back(output);
     walk.output = isActive ? tree.outputs.size() - 1 : 0;
     std::size_t first = tree.views.size();
-    for (const json* workspace : workspaces) {
+    for (const TreeNode* workspace : workspaces) {
       std::int64_t focusedBefore = tree.focusedView;
       walk.onScreen = isActive && workspace == visible;
       walk.workspace(*workspace);
-      if (tree.focusedView != focusedBefore) tree.focusedWorkspace = integer(*workspace, "id");
+      if (tree.focusedView != focusedBefore) tree.focusedWorkspace = workspace->id.value_or(0);
       if (walk.onScreen) walk.flush();
       walk.fullscreen.clear();
       walk.floating.clear();
@@ -316,10 +273,10 @@ std::optional<SwayTree> parseTree(const json& root) {
     }
     tree.views.resize(first);
   }
-  const json& focus = children(root, "focus");
-  auto rank = [&focus](std::int64_t id) {
+  std::span<const std::int64_t> focus = root.focus;
+  auto rank = [focus](std::int64_t id) {
     for (std::size_t i = 0; i < focus.size(); ++i) {
-      if (focus[i].is_number_integer() && focus[i].get<std::int64_t>() == id) return i;
+      if (focus[i] == id) return i;
     }
     return focus.size();
   };
@@ -333,6 +290,8 @@ std::optional<SwayTree> parseTree(const json& root) {
   return tree;
 }
 
+}  // namespace
+
 bool sameDisplays(const SwayTree& a, const SwayTree& b) {
   auto same = [](const Output& x, const Output& y) {
     return x.id == y.id && x.name == y.name && x.make == y.make && x.model == y.model &&
@@ -342,9 +301,15 @@ bool sameDisplays(const SwayTree& a, const SwayTree& b) {
 }
 
 std::optional<SwayTree> parseTree(const std::string& text) {
-  json root = parseCompositorJson(text);
-  if (root.is_discarded()) return std::nullopt;
-  return parseTree(root);
+  // One reader a thread: its buffers, grown to the size of the tree, serve every read.
+  thread_local TreeReader reader;
+  const TreeNode* root = reader.read(text);
+  if (root == nullptr) return std::nullopt;
+  return walkTree(*root);
+}
+
+std::optional<SwayTree> parseTree(const nlohmann::json& root) {
+  return parseTree(root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace tovrin::platform::sway

@@ -64,9 +64,10 @@ struct SwayTree {
   bool operator==(const SwayTree&) const = default;
 };
 
-// The tree from a get_tree reply; nothing when the text is not a tree.
-std::optional<SwayTree> parseTree(const nlohmann::json& root);
+// The tree from a get_tree reply; nothing when the text is not a tree. The json form is
+// written out and read as text.
 std::optional<SwayTree> parseTree(const std::string& text);
+std::optional<SwayTree> parseTree(const nlohmann::json& root);
 
 // Whether both trees have the same outputs at the same places.
 bool sameDisplays(const SwayTree& a, const SwayTree& b);
