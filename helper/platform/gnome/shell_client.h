@@ -9,7 +9,7 @@
 // before an update, until the next login) has no private socket and is spoken to on the
 // session bus, as it speaks.
 //
-// A snapshot costs one ping of the extension's bus connection, answered by the Shell's
+// A snapshot costs one ping of the extension's connection, answered by the Shell's
 // bus thread without waiting for its main loop: the extension says "Pending" the moment
 // it sees a change and "Changed" once it has gathered it, so once the answer is read
 // every change seen before it has either arrived or is announced; only then is the
