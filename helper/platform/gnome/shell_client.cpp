@@ -6,7 +6,6 @@
 #include <systemd/sd-bus.h>
 #include <asio/post.hpp>
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -72,12 +71,17 @@ CallResult pingConnection(sd_bus* bus, const char* destination) {
   return call(bus, destination, "/", "org.freedesktop.DBus.Peer", "Ping");
 }
 
+// In any locale.
+bool asciiAlphanumeric(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // A D-Bus address value: bytes other than these are written as %XX.
 std::string escapeAddressValue(std::string_view value) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string escaped;
   for (unsigned char c : value) {
-    if (std::isalnum(c) != 0 || std::strchr("-_/.\\*", c) != nullptr) {
+    if (asciiAlphanumeric(c) || std::strchr("-_/.\\*", c) != nullptr) {
       escaped += static_cast<char>(c);
     } else {
       escaped += '%';
@@ -158,7 +162,7 @@ std::optional<std::string> privateSocketAddress(const char* name) {
   const std::string_view file(name);
   if (file.empty() || file.size() > 64 || file[0] == '.') return std::nullopt;
   for (unsigned char c : file) {
-    if (std::isalnum(c) == 0 && c != '-' && c != '_' && c != '.') return std::nullopt;
+    if (!asciiAlphanumeric(c) && c != '-' && c != '_' && c != '.') return std::nullopt;
   }
   return "unix:path=" + escapeAddressValue(std::string(runtime) + "/tovrin-shell/" + name);
 }
@@ -238,7 +242,8 @@ bool ShellClient::openDataConnection() {
       refusal_ = "org.freedesktop.DBus.Error.NoServer";
       return false;
     }
-    owner_ = sd_bus_message_get_sender(where.reply.get());
+    const char* sender = sd_bus_message_get_sender(where.reply.get());
+    owner_ = sender != nullptr ? sender : "";
     bus_ = peer_;
     if (int fd = sd_bus_get_fd(peer_); fd >= 0) {
       peerDescriptor_ = std::make_unique<DescriptorWait>(mainLoop_, fd, [this] {
