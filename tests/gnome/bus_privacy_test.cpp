@@ -98,8 +98,20 @@ TEST(GnomeBusPrivacy, NoneOfTheExtensionsSignalsCrossTheSessionBus) {
         helper.waitFor([](const json& line) { return field(line, "type") == "input"; }, 10.0)
             .is_null());
     ASSERT_TRUE(window.command("minimize"));
-    json snapshot = helper.request(R"({"type":"snapshot","id":1})", "snapshot");
-    for (const json& shown : snapshot["windows"]) EXPECT_NE(shown["pid"], window.pid());
+    auto shows = [&](const json& snapshot) {
+      for (const json& shown : snapshot["windows"]) {
+        if (shown["pid"] == window.pid()) return true;
+      }
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int id = 0;
+    while (shows(helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id) + "}",
+                                "snapshot")) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now(), deadline) << "the minimized window stayed listed";
   }
   const std::string seen = monitor.stop();
   // The helper did find the extension on this bus...
