@@ -1,7 +1,8 @@
 // The helper on a private headless GNOME Shell, in one run:
 //  - the "snapshot" round trip with 10, 100 and 300 windows, beside one bare GetState
-//    call that fetches the whole window list from the extension (the cost a helper
-//    without a mirror would pay per snapshot);
+//    call that fetches the whole window list from the extension on its private
+//    connection (the cost a helper without a mirror would pay per snapshot), and the
+//    connection's Peer Ping beside the same ping through the session bus;
 //  - the Shell's own CPU time while 20 keys a second are typed through RemoteDesktop,
 //    with the helper not counting and counting.
 // Prints medians and ratios; asserts nothing.
@@ -122,17 +123,42 @@ struct Child {
   }
 };
 
+// The extension's private connection, as the helper opens it: the socket's name is asked
+// on the session bus.
+sd_bus* openPrivateConnection(sd_bus* session) {
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  const char* name = nullptr;
+  sd_bus* peer = nullptr;
+  if (sd_bus_call_method(session, "com.tovrin.desktop.Shell", "/com/tovrin/desktop/Shell",
+                         "com.tovrin.desktop.Shell", "GetPrivateSocket", &error, &reply, "") >= 0 &&
+      sd_bus_message_read(reply, "s", &name) >= 0 && sd_bus_new(&peer) >= 0) {
+    const std::string address =
+        std::string("unix:path=") + std::getenv("XDG_RUNTIME_DIR") + "/tovrin-shell/" + name;
+    if (sd_bus_set_address(peer, address.c_str()) < 0 || sd_bus_start(peer) < 0) {
+      peer = sd_bus_unref(peer);
+    }
+  }
+  if (peer == nullptr) {
+    std::fprintf(stderr, "GetPrivateSocket: %s\n", error.message ? error.message : "failed");
+  }
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  return peer;
+}
+
 // The whole window list, fetched from the extension the plain way (or, with "Ping", the
 // cheapest call through the Shell's main loop; with the Peer interface, the cheapest
-// call the Shell's bus thread answers alone).
+// call the Shell's bus thread answers alone), on its private connection (or, with a
+// destination, on the session bus).
 double bareCallMs(sd_bus* bus, const char* method = "GetState",
                   const char* interface = "com.tovrin.desktop.Shell",
-                  const char* path = "/com/tovrin/desktop/Shell") {
+                  const char* path = "/com/tovrin/desktop/Shell",
+                  const char* destination = nullptr) {
   const double start = nowSeconds();
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
-  if (sd_bus_call_method(bus, "com.tovrin.desktop.Shell", path, interface, method, &error, &reply,
-                         "") < 0) {
+  if (sd_bus_call_method(bus, destination, path, interface, method, &error, &reply, "") < 0) {
     std::fprintf(stderr, "%s: %s\n", method, error.message ? error.message : "failed");
   } else {
     // Read it through, as a client would.
@@ -238,14 +264,21 @@ int main(int argc, char** argv) {
   pid_t shell = 0;
   std::ifstream(state + "/shell.pid") >> shell;
 
-  sd_bus* bus = nullptr;
-  sd_bus_open_user(&bus);
+  sd_bus* session = nullptr;
+  sd_bus_open_user(&session);
+  sd_bus* bus = openPrivateConnection(session);
+  if (bus == nullptr) {
+    std::system(("bash '" + scripts + "/stop-gnome-shell.sh' '" + state + "'").c_str());
+    return 1;
+  }
   Child helper({TOVRIN_HELPER_PATH});
   helper.lineWith("\"hello\"");
 
   std::printf("snapshot round trip against one bare GetState call (medians of %d)\n", repetitions);
-  std::printf("%8s %12s %14s %8s %10s %10s\n", "windows", "snapshot ms", "GetState ms", "ratio",
-              "Ping ms", "peer ms");
+  // The snapshot's barrier is the Peer Ping of the private connection; "bus peer ms" is
+  // the same ping through the session bus's daemon, where the extension spoke before.
+  std::printf("%8s %12s %14s %8s %10s %10s %12s\n", "windows", "snapshot ms", "GetState ms",
+              "ratio", "Ping ms", "peer ms", "bus peer ms");
   std::vector<std::unique_ptr<Child>> windows;
   int opened = 0;
   int id = 0;
@@ -265,7 +298,7 @@ int main(int argc, char** argv) {
       if (seen >= target) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::vector<double> snapshots, bare, pings, peerPings;
+    std::vector<double> snapshots, bare, pings, peerPings, busPeerPings;
     for (int i = 0; i < repetitions; ++i) {
       const double start = nowSeconds();
       helper.write("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}\n");
@@ -274,10 +307,12 @@ int main(int argc, char** argv) {
       bare.push_back(bareCallMs(bus));
       pings.push_back(bareCallMs(bus, "Ping"));
       peerPings.push_back(bareCallMs(bus, "Ping", "org.freedesktop.DBus.Peer", "/"));
+      busPeerPings.push_back(bareCallMs(session, "Ping", "org.freedesktop.DBus.Peer", "/",
+                                        "com.tovrin.desktop.Shell"));
     }
     const double s = median(snapshots), b = median(bare);
-    std::printf("%8d %12.3f %14.3f %8.3f %10.3f %10.3f   (%d listed)\n", target, s, b, s / b,
-                median(pings), median(peerPings), seen);
+    std::printf("%8d %12.3f %14.3f %8.3f %10.3f %10.3f %12.3f   (%d listed)\n", target, s, b, s / b,
+                median(pings), median(peerPings), median(busPeerPings), seen);
   }
   windows.clear();
 
@@ -301,6 +336,7 @@ int main(int argc, char** argv) {
 
   helper.write("{\"type\":\"quit\"}\n");
   sd_bus_flush_close_unref(bus);
+  sd_bus_flush_close_unref(session);
   std::system(("bash '" + scripts + "/stop-gnome-shell.sh' '" + state + "'").c_str());
   return 0;
 }

@@ -6,11 +6,16 @@
 // password or PIN, in a client or in the Shell's own dialogs) and whether any screen-cast
 // or remote-desktop session runs (the sessions behind the Shell's sharing indicator).
 //
-// Only the registered helper is answered: the caller's executable, as the bus knows its
-// process, must be one of the paths in "helper-path" (the install script writes the
-// helper's there; it is read again for each new caller, so no restart is needed). Signals go to
-// the subscribed helpers alone, never to the whole bus. Which key was pressed is looked
-// at only to tell modifiers from other keys, and is neither kept nor sent.
+// Only the registered helper is answered: the caller's executable must be one of the
+// paths in "helper-path" (the install script writes the helper's there; it is read again
+// for each new caller, so no restart is needed). On the session bus the extension only
+// says where its private socket is (session-interface.xml), to a caller whose process, as
+// the bus knows it, passes that check. Everything else (interface.xml) goes over
+// peer-to-peer connections to that socket, in a folder of the user's runtime folder that
+// only the user may enter; a connection is served once its peer's credentials, as the
+// kernel gives them, are the user's and its process passes the same check. So no bus
+// monitor sees what the helper is told. Which key was pressed is looked at only to tell
+// modifiers from other keys, and is neither kept nor sent.
 //
 // No imports: the entry file of each Shell version hands in the libraries, so this one
 // body serves the legacy importer and ES modules alike.
@@ -24,8 +29,8 @@ var TovrinService = class TovrinService {
     this._dirty = new Set();    // windows whose record changed since the last flush
     this._closed = [];          // ids of windows gone since the last flush
     this._flushId = 0;
-    this._subscribers = new Map();  // unique bus name -> {watch, counting}
-    this._allowed = new Set();      // unique names whose executable was checked
+    this._peers = new Map();        // private connection of a checked helper -> 'closed' id
+    this._subscribers = new Map();  // private connection -> {counting}
     this._counts = {keys: 0, left: 0, right: 0, other: 0, scroll: 0};
     this._lastAt = {keys: 0, left: 0, right: 0, other: 0, scroll: 0};
     this._smoothScroll = 0;
@@ -47,9 +52,13 @@ var TovrinService = class TovrinService {
 
   start() {
     const {Gio} = this._lib;
-    const xml = this._readText('interface.xml');
-    this._dbus = Gio.DBusExportedObject.wrapJSObject(xml, this);
-    this._dbus.export(Gio.DBus.session, '/com/tovrin/desktop/Shell');
+    this._uid = new Gio.Credentials().get_unix_user();
+    // Exported on each private connection that passes the check.
+    this._dbus = Gio.DBusExportedObject.wrapJSObject(this._readText('interface.xml'), this);
+    this._startServer();
+    this._finder = Gio.DBusExportedObject.wrapJSObject(this._readText('session-interface.xml'),
+      this);
+    this._finder.export(Gio.DBus.session, OBJECT_PATH);
     this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, 'com.tovrin.desktop.Shell',
       Gio.BusNameOwnerFlags.NONE, null, null);
 
@@ -88,24 +97,75 @@ var TovrinService = class TovrinService {
     this._windows.clear();
     for (const [handle, id] of this._handles) handle.disconnect(id);
     this._handles.clear();
-    for (const subscriber of this._subscribers.values()) Gio.bus_unwatch_name(subscriber.watch);
-    this._subscribers.clear();
     Gio.bus_unown_name(this._nameId);
+    this._finder.unexport();
+    this._finder = null;
+    for (const [connection, id] of this._peers) {
+      connection.disconnect(id);
+      connection.close(null, null);
+    }
+    this._peers.clear();
+    this._subscribers.clear();
     this._dbus.unexport();
     this._dbus = null;
+    this._server.stop();
+    this._server = null;
+    GLib.unlink(this._socketPath);
+  }
+
+  // --- the private socket ---------------------------------------------------------
+
+  _startServer() {
+    const {Gio, GLib} = this._lib;
+    const folder = GLib.build_filenamev([GLib.get_user_runtime_dir(), 'tovrin-shell']);
+    GLib.mkdir_with_parents(folder, 0o700);
+    const file = Gio.File.new_for_path(folder);
+    const info = file.query_info('standard::type,unix::uid', Gio.FileQueryInfoFlags.NOFOLLOW_SYMLINKS,
+      null);
+    if (info.get_file_type() !== Gio.FileType.DIRECTORY || info.get_attribute_uint32('unix::uid') !== this._uid)
+      throw new Error(`${folder} is not a folder of this user`);
+    // Whatever it was made with: only the user may enter it.
+    file.set_attribute_uint32('unix::mode', 0o700, Gio.FileQueryInfoFlags.NOFOLLOW_SYMLINKS, null);
+    // A name of its own, so a second Shell of the user (a nested one) has its own socket.
+    this._socketName = `shell-${GLib.uuid_string_random()}`;
+    this._socketPath = GLib.build_filenamev([folder, this._socketName]);
+    const escaped = Gio.dbus_address_escape_value
+      ? Gio.dbus_address_escape_value(this._socketPath) : this._socketPath;
+    // No auth observer: its signals come on the server's own threads, where GJS runs no
+    // handler. The peer is checked once it is authenticated, before the connection reads
+    // a single message of it.
+    this._server = Gio.DBusServer.new_sync(`unix:path=${escaped}`, Gio.DBusServerFlags.NONE,
+      Gio.dbus_generate_guid(), null, null);
+    this._server.connect('new-connection', (server, connection) => this._onPeer(connection));
+    this._server.start();
+  }
+
+  // Serves the connection if its peer is the user's registered helper; otherwise closes it.
+  _onPeer(connection) {
+    let executable = null;
+    try {
+      const credentials = connection.get_peer_credentials();
+      if (credentials && credentials.get_unix_user() === this._uid)
+        executable = this._lib.GLib.file_read_link(`/proc/${credentials.get_unix_pid()}/exe`);
+    } catch (e) {
+      executable = null;
+    }
+    if (executable === null || !this._readHelperPaths().includes(executable)) {
+      connection.close(null, null);
+      return false;
+    }
+    this._dbus.export(connection, OBJECT_PATH);
+    this._peers.set(connection, connection.connect('closed', () => this._unsubscribe(connection)));
+    return true;
   }
 
   // --- the bus interface ----------------------------------------------------------
 
   SubscribeAsync(params, invocation) {
-    this._whenAllowed(invocation, sender => {
+    this._whenAllowed(invocation, connection => {
       // Those already subscribed hear what changed so far; the new one finds it in its state.
       this._flush();
-      if (!this._subscribers.has(sender)) {
-        const watch = this._lib.Gio.bus_watch_name_on_connection(this._lib.Gio.DBus.session,
-          sender, this._lib.Gio.BusNameWatcherFlags.NONE, null, () => this._unsubscribe(sender));
-        this._subscribers.set(sender, {watch, counting: false});
-      }
+      if (!this._subscribers.has(connection)) this._subscribers.set(connection, {counting: false});
       return this._stateVariant();
     });
   }
@@ -128,9 +188,9 @@ var TovrinService = class TovrinService {
   }
 
   SetCountingAsync(params, invocation) {
-    this._whenAllowed(invocation, sender => {
+    this._whenAllowed(invocation, connection => {
       const [on] = params;
-      const subscriber = this._subscribers.get(sender);
+      const subscriber = this._subscribers.get(connection);
       if (subscriber) subscriber.counting = on;
       this._updateCapturing();
       return new this._lib.GLib.Variant('(b)', [this._capturedId !== 0]);
@@ -139,6 +199,11 @@ var TovrinService = class TovrinService {
 
   GetInputAsync(params, invocation) {
     this._whenAllowed(invocation, () => this._inputVariant());
+  }
+
+  // On the session bus: where the private socket is.
+  GetPrivateSocketAsync(params, invocation) {
+    this._whenAllowed(invocation, () => new this._lib.GLib.Variant('(s)', [this._socketName]));
   }
 
   GetFlagsAsync(params, invocation) {
@@ -165,28 +230,31 @@ var TovrinService = class TovrinService {
     }
   }
 
+  // A private connection was checked when it came; a caller on the session bus is checked
+  // on each call (it asks once per connection).
   _whenAllowed(invocation, answer) {
     const {Gio, GLib} = this._lib;
-    const sender = invocation.get_sender();
+    const connection = invocation.get_connection();
     const reply = () => {
       try {
-        invocation.return_value(answer(sender));
+        invocation.return_value(answer(connection));
       } catch (e) {
         invocation.return_dbus_error('org.freedesktop.DBus.Error.Failed', String(e));
       }
     };
-    if (this._allowed.has(sender)) {
-      reply();
-      return;
-    }
     const refuse = () => invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
       'only the registered Tovrin helper may use this interface');
+    if (connection !== Gio.DBus.session) {
+      if (this._peers.has(connection)) reply();
+      else refuse();
+      return;
+    }
     Gio.DBus.session.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
-      'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]),
-      new GLib.VariantType('(u)'), Gio.DBusCallFlags.NONE, 1000, null, (connection, result) => {
+      'GetConnectionUnixProcessID', new GLib.Variant('(s)', [invocation.get_sender()]),
+      new GLib.VariantType('(u)'), Gio.DBusCallFlags.NONE, 1000, null, (bus, result) => {
         let executable = null;
         try {
-          const [pid] = connection.call_finish(result).deepUnpack();
+          const [pid] = bus.call_finish(result).deepUnpack();
           executable = GLib.file_read_link(`/proc/${pid}/exe`);
         } catch (e) {
           executable = null;
@@ -196,28 +264,31 @@ var TovrinService = class TovrinService {
           refuse();
           return;
         }
-        this._allowed.add(sender);
         reply();
       });
   }
 
-  _unsubscribe(sender) {
-    const subscriber = this._subscribers.get(sender);
-    if (!subscriber) return;
-    this._lib.Gio.bus_unwatch_name(subscriber.watch);
-    this._subscribers.delete(sender);
-    this._allowed.delete(sender);
+  // The helper closed its connection (or it went away).
+  _unsubscribe(connection) {
+    const id = this._peers.get(connection);
+    if (id === undefined) return;
+    connection.disconnect(id);
+    this._peers.delete(connection);
+    this._dbus.unexport_from_connection(connection);
+    this._subscribers.delete(connection);
     this._updateCapturing();
   }
 
   _emit(name, variant) {
-    for (const sender of this._subscribers.keys()) {
-      try {
-        this._lib.Gio.DBus.session.emit_signal(sender, '/com/tovrin/desktop/Shell',
-          'com.tovrin.desktop.Shell', name, variant);
-      } catch (e) {
-        // The subscriber left; its watch drops it.
-      }
+    for (const connection of this._subscribers.keys()) this._emitOn(connection, name, variant);
+  }
+
+  // Signals of a private connection have no destination: its one peer is the helper.
+  _emitOn(connection, name, variant) {
+    try {
+      connection.emit_signal(null, OBJECT_PATH, INTERFACE, name, variant);
+    } catch (e) {
+      // The connection closed; its 'closed' handler drops it.
     }
   }
 
@@ -486,14 +557,8 @@ var TovrinService = class TovrinService {
     }
     this._takePressTimes();
     const variant = this._inputVariant();
-    for (const [sender, subscriber] of this._subscribers) {
-      if (!subscriber.counting) continue;
-      try {
-        this._lib.Gio.DBus.session.emit_signal(sender, '/com/tovrin/desktop/Shell',
-          'com.tovrin.desktop.Shell', 'Input', variant);
-      } catch (e) {
-        // gone; its watch drops it
-      }
+    for (const [connection, subscriber] of this._subscribers) {
+      if (subscriber.counting) this._emitOn(connection, 'Input', variant);
     }
   }
 
@@ -544,7 +609,10 @@ var TovrinService = class TovrinService {
 // window class, opacity; then the closed ids, the stack front to back, the focused
 // window, the active workspace and the monitors with their work areas.
 // What the helper may rely on: see GetVersion in interface.xml.
-const PROTOCOL_VERSION = 3;
+const PROTOCOL_VERSION = 4;
+
+const OBJECT_PATH = '/com/tovrin/desktop/Shell';
+const INTERFACE = 'com.tovrin.desktop.Shell';
 
 const STATE_SIGNATURE = 'a(tiddddubbbiissd)atattia(ibdddddddd)';
 

@@ -61,7 +61,7 @@ fi
 
 source_dir="$here/gnome-extension"
 mkdir -p "$target"
-cp "$source_dir/metadata.json" "$source_dir/interface.xml" "$target/"
+cp "$source_dir/metadata.json" "$source_dir/interface.xml" "$source_dir/session-interface.xml" "$target/"
 if [ "$major" -ge 45 ]; then
   # ES modules: the shared body exports its class.
   cp "$source_dir/entry-45.js" "$target/extension.js"

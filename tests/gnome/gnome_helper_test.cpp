@@ -337,8 +337,10 @@ TEST(GnomeHelper, AScreenCastIsReportedAsCaptureWhileItRuns) {
 }
 
 TEST(GnomeHelper, OnlyTheRegisteredHelperIsAnswered) {
-  EXPECT_EQ(callExtensionFromTest("GetState"), "org.freedesktop.DBus.Error.AccessDenied");
-  EXPECT_EQ(callExtensionFromTest("Subscribe"), "org.freedesktop.DBus.Error.AccessDenied");
+  EXPECT_EQ(callExtensionFromTest("GetPrivateSocket"), "org.freedesktop.DBus.Error.AccessDenied");
+  // What the helper is told is not served on the session bus at all.
+  EXPECT_EQ(callExtensionFromTest("GetState"), "org.freedesktop.DBus.Error.UnknownMethod");
+  EXPECT_EQ(callExtensionFromTest("Subscribe"), "org.freedesktop.DBus.Error.UnknownMethod");
 
   // The same program at another path is someone else.
   const std::string copy = testShellState() + "/OtherHelper";

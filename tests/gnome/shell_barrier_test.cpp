@@ -1,7 +1,8 @@
 // The GNOME backend's barrier against a scripted extension on a private session bus: a
 // change the extension has seen but not yet sent must be in the mirror once
-// synchronise() returns, whichever version of the extension answers, and with nothing
-// pending no call goes through the Shell's main loop.
+// synchronise() returns, whichever version of the extension answers (from version 4 over
+// its private socket, before that on the session bus), and with nothing pending no call
+// goes through the Shell's main loop.
 
 #include "helper/platform/gnome/shell_client.h"
 #include "tests/icon/support/scratch_home.h"
@@ -9,13 +10,19 @@
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
+#include <systemd/sd-id128.h>
 #include <asio/io_context.hpp>
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -30,25 +37,19 @@ constexpr const char* stateSignature = "(a(tiddddubbbiissd)atattia(ibdddddddd))"
 
 // The extension's bus side, served on a thread of its own. Like the real one, it keeps a
 // change it has seen until its idle flush, which here comes only with a Ping; version 2
-// says "Pending" the moment it sees the change.
+// says "Pending" the moment it sees the change; version 4 says on the session bus where
+// its socket is and serves the rest to the one connection it takes there.
 class ScriptedExtension {
  public:
   explicit ScriptedExtension(unsigned version) : version_(version) {
-    EXPECT_GE(sd_bus_open_user(&bus_), 0);
-    static const sd_bus_vtable withVersion[] = {
-        SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("Subscribe", "", stateSignature, &ScriptedExtension::onSubscribe, 0),
-        SD_BUS_METHOD("Ping", "", "", &ScriptedExtension::onPing, 0),
-        SD_BUS_METHOD("GetVersion", "", "u", &ScriptedExtension::onGetVersion, 0),
-        SD_BUS_VTABLE_END};
-    static const sd_bus_vtable withoutVersion[] = {
-        SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("Subscribe", "", stateSignature, &ScriptedExtension::onSubscribe, 0),
-        SD_BUS_METHOD("Ping", "", "", &ScriptedExtension::onPing, 0), SD_BUS_VTABLE_END};
-    EXPECT_GE(sd_bus_add_object_vtable(bus_, nullptr, extensionObjectPath, extensionInterface,
-                                       version >= 2 ? withVersion : withoutVersion, this),
-              0);
-    EXPECT_GE(sd_bus_request_name(bus_, extensionBusName, 0), 0);
+    EXPECT_GE(sd_bus_open_user(&session_), 0);
+    if (version >= 4) {
+      listen();
+    } else {
+      bus_ = session_;
+      serveInterface();
+    }
+    EXPECT_GE(sd_bus_request_name(session_, extensionBusName, 0), 0);
     thread_ = std::thread([this] { serve(); });
   }
 
@@ -57,7 +58,9 @@ class ScriptedExtension {
     wake();
     thread_.join();
     ::close(wakeUp_);
-    sd_bus_flush_close_unref(bus_);
+    if (listener_ >= 0) ::close(listener_);
+    if (bus_ != nullptr && bus_ != session_) sd_bus_flush_close_unref(bus_);
+    sd_bus_flush_close_unref(session_);
   }
 
   // A new window seen and not yet sent; back once what the extension says at once is
@@ -114,19 +117,84 @@ class ScriptedExtension {
   }
 
  private:
+  void serveInterface() {
+    static const sd_bus_vtable withVersion[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("Subscribe", "", stateSignature, &ScriptedExtension::onSubscribe, 0),
+        SD_BUS_METHOD("Ping", "", "", &ScriptedExtension::onPing, 0),
+        SD_BUS_METHOD("GetVersion", "", "u", &ScriptedExtension::onGetVersion, 0),
+        SD_BUS_VTABLE_END};
+    static const sd_bus_vtable withoutVersion[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("Subscribe", "", stateSignature, &ScriptedExtension::onSubscribe, 0),
+        SD_BUS_METHOD("Ping", "", "", &ScriptedExtension::onPing, 0), SD_BUS_VTABLE_END};
+    EXPECT_GE(sd_bus_add_object_vtable(bus_, nullptr, extensionObjectPath, extensionInterface,
+                                       version_ >= 2 ? withVersion : withoutVersion, this),
+              0);
+  }
+
+  // A socket in the folder the helper looks in, named on the session bus.
+  void listen() {
+    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/tovrin-shell";
+    ::mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/shell-test";
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 4), 0);
+    static const sd_bus_vtable finder[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("GetPrivateSocket", "", "s", &ScriptedExtension::onGetPrivateSocket, 0),
+        SD_BUS_VTABLE_END};
+    EXPECT_GE(sd_bus_add_object_vtable(session_, nullptr, extensionObjectPath, extensionInterface,
+                                       finder, this),
+              0);
+  }
+
+  // The helper's connection: a D-Bus server of one peer.
+  void accept() {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (bus_ != nullptr) {
+      ::close(fd);
+      return;
+    }
+    sd_id128_t id;
+    EXPECT_GE(sd_id128_randomize(&id), 0);
+    EXPECT_GE(sd_bus_new(&bus_), 0);
+    EXPECT_GE(sd_bus_set_fd(bus_, fd, fd), 0);
+    EXPECT_GE(sd_bus_set_server(bus_, 1, id), 0);
+    EXPECT_GE(sd_bus_start(bus_), 0);
+    serveInterface();
+  }
+
   void serve() {
     while (!stopping_) {
-      while (sd_bus_process(bus_, nullptr) > 0) {
+      while (sd_bus_process(session_, nullptr) > 0) {
+      }
+      const bool peer = bus_ != nullptr && bus_ != session_;
+      while (peer && sd_bus_process(bus_, nullptr) > 0) {
       }
       runQueued();
-      pollfd entries[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
-                           {wakeUp_, POLLIN, 0}};
-      ::poll(entries, 2, 100);
+      pollfd entries[4] = {
+          {sd_bus_get_fd(session_), static_cast<short>(sd_bus_get_events(session_)), 0},
+          {wakeUp_, POLLIN, 0},
+          {listener_, POLLIN, 0},
+          {-1, 0, 0}};
+      if (peer) entries[3] = {sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0};
+      ::poll(entries, 4, 100);
       if (entries[1].revents & POLLIN) {
         eventfd_t value;
         ::eventfd_read(wakeUp_, &value);
       }
+      if (entries[2].revents & POLLIN) accept();
     }
+  }
+
+  static int onGetPrivateSocket(sd_bus_message* call, void*, sd_bus_error*) {
+    return sd_bus_reply_method_return(call, "s", "shell-test");
   }
 
   void onBusThread(std::function<void()> work) {
@@ -205,7 +273,9 @@ class ScriptedExtension {
   }
 
   unsigned version_;
-  sd_bus* bus_ = nullptr;
+  sd_bus* session_ = nullptr;
+  sd_bus* bus_ = nullptr;  // where the interface is served: session_ or the helper's connection
+  int listener_ = -1;
   std::thread thread_;
   int wakeUp_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::atomic<bool> stopping_{false};
@@ -248,7 +318,9 @@ TEST_P(ShellBarrier, AChangeSeenBeforeTheBarrierIsInTheMirrorAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ShellBarrier,
-                         ::testing::Values(BarrierCase{"AnnouncingNothingPending", 2, false, 0},
+                         ::testing::Values(BarrierCase{"PrivateNothingPending", 4, false, 0},
+                                           BarrierCase{"PrivateAChange", 4, true, 1},
+                                           BarrierCase{"AnnouncingNothingPending", 2, false, 0},
                                            BarrierCase{"AnnouncingAChange", 2, true, 1},
                                            BarrierCase{"FirstVersionNothingPending", 1, false, 1},
                                            BarrierCase{"FirstVersionAChange", 1, true, 1}),
@@ -259,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ShellBarrier,
 TEST(ShellClientChanges, AChangeOfAnotherShapeIsPassedOverAndTheNextOneCounts) {
   testing::ScratchHome home;
   testing::SessionBus bus(home);
-  ScriptedExtension extension(2);
+  ScriptedExtension extension(4);
   asio::io_context mainLoop;
   ShellClient client(mainLoop, 5.0);
   ASSERT_TRUE(client.start());
@@ -279,7 +351,7 @@ TEST(ShellClientChanges, AChangeOfAnotherShapeIsPassedOverAndTheNextOneCounts) {
 TEST(ShellClientInput, AReadingSaysAPasswordWasTypedSinceTheOneBefore) {
   testing::ScratchHome home;
   testing::SessionBus bus(home);
-  ScriptedExtension extension(2);
+  ScriptedExtension extension(4);
   asio::io_context mainLoop;
   ShellClient client(mainLoop, 5.0);
   ASSERT_TRUE(client.start());
@@ -293,6 +365,28 @@ TEST(ShellClientInput, AReadingSaysAPasswordWasTypedSinceTheOneBefore) {
   EXPECT_EQ(during.keys, 3u);
   EXPECT_TRUE(during.secureInput);
   EXPECT_FALSE(client.input().secureInput);
+}
+
+}  // namespace
+}  // namespace tovrin::platform::gnome
+
+namespace tovrin::platform::gnome {
+namespace {
+
+// The name comes from whoever owns the extension's bus name: it picks a file in the
+// helper's own folder and nothing else.
+TEST(ShellClientSocket, TheAddressIsAFileOfTheRuntimeFolderWhateverTheNameSays) {
+  testing::ScratchHome home;
+  home.setEnvironment("XDG_RUNTIME_DIR", "/run/user/1000 x");
+  EXPECT_EQ(privateSocketAddress("shell-4f2a"),
+            "unix:path=/run/user/1000%20x/tovrin-shell/shell-4f2a");
+  for (const char* name :
+       {"", "../shell", "a/b", ".hidden", "shell,unixexec:path=/bin/sh", "shell;x", "shell%2f"}) {
+    EXPECT_EQ(privateSocketAddress(name), std::nullopt) << name;
+  }
+  EXPECT_EQ(privateSocketAddress(nullptr), std::nullopt);
+  home.setEnvironment("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(privateSocketAddress("shell-4f2a"), std::nullopt);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <asio/post.hpp>
 
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include <unistd.h>
 #include <chrono>
@@ -55,17 +57,46 @@ CallResult call(sd_bus* bus, const char* destination, const char* path, const ch
   return result;
 }
 
-CallResult callExtension(sd_bus* bus, const char* method,
+// `destination` is null on the private connection, which has no bus to route by.
+CallResult callExtension(sd_bus* bus, const char* destination, const char* method,
                          const std::function<int(sd_bus_message*)>& in = {},
                          std::uint64_t timeoutMicroseconds = callTimeoutMicroseconds) {
-  return call(bus, extensionBusName, extensionObjectPath, extensionInterface, method, in,
+  return call(bus, destination, extensionObjectPath, extensionInterface, method, in,
               timeoutMicroseconds);
 }
 
 // Answered by the bus thread of the extension's connection, behind every signal the
 // connection had sent by then.
-CallResult pingConnection(sd_bus* bus) {
-  return call(bus, extensionBusName, "/", "org.freedesktop.DBus.Peer", "Ping");
+CallResult pingConnection(sd_bus* bus, const char* destination) {
+  return call(bus, destination, "/", "org.freedesktop.DBus.Peer", "Ping");
+}
+
+// In any locale.
+bool asciiAlphanumeric(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A D-Bus address value: bytes other than these are written as %XX.
+std::string escapeAddressValue(std::string_view value) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string escaped;
+  for (unsigned char c : value) {
+    if (asciiAlphanumeric(c) || std::strchr("-_/.\\*", c) != nullptr) {
+      escaped += static_cast<char>(c);
+    } else {
+      escaped += '%';
+      escaped += hex[c >> 4];
+      escaped += hex[c & 0xf];
+    }
+  }
+  return escaped;
+}
+
+int processAll(sd_bus* bus) {
+  int r;
+  while ((r = sd_bus_process(bus, nullptr)) > 0) {
+  }
+  return r;
 }
 
 bool readWindow(sd_bus_message* m, ShellWindow& window) {
@@ -125,6 +156,17 @@ bool readMonitors(sd_bus_message* m, std::vector<ShellMonitor>& monitors) {
 
 }  // namespace
 
+std::optional<std::string> privateSocketAddress(const char* name) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (name == nullptr || runtime == nullptr || runtime[0] != '/') return std::nullopt;
+  const std::string_view file(name);
+  if (file.empty() || file.size() > 64 || file[0] == '.') return std::nullopt;
+  for (unsigned char c : file) {
+    if (!asciiAlphanumeric(c) && c != '-' && c != '_' && c != '.') return std::nullopt;
+  }
+  return "unix:path=" + escapeAddressValue(std::string(runtime) + "/tovrin-shell/" + name);
+}
+
 std::optional<ShellChange> readShellChange(sd_bus_message* m, bool wrapped) {
   constexpr const char* contents = "a(tiddddubbbiissd)atattia(ibdddddddd)";
   if (wrapped && sd_bus_message_enter_container(m, 'r', contents) <= 0) return std::nullopt;
@@ -153,14 +195,75 @@ ShellClient::~ShellClient() {
 }
 
 bool ShellClient::connect() {
-  if (bus_ != nullptr) return true;
-  bus_ = openSessionBusBy(BusClock::now() + busDeadline);
-  if (bus_ == nullptr) return false;
+  if (session_ != nullptr) return true;
+  session_ = openSessionBusBy(BusClock::now() + busDeadline);
+  if (session_ == nullptr) return false;
   auto match = [this](const char* rule, sd_bus_message_handler_t handler) {
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus_, &slot, rule, handler, this) >= 0) slots_.push_back(slot);
+    if (sd_bus_add_match(session_, &slot, rule, handler, this) >= 0) slots_.push_back(slot);
   };
-  // The extension sends its signals to the helper alone; the sender is checked below.
+  match(
+      "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+      "member='NameOwnerChanged',arg0='com.tovrin.desktop.Shell'",
+      &ShellClient::onOwnerChanged);
+  match(
+      "type='signal',path='/org/gnome/Mutter/DisplayConfig',"
+      "interface='org.gnome.Mutter.DisplayConfig',member='MonitorsChanged'",
+      &ShellClient::onMonitorsChanged);
+  if (int fd = sd_bus_get_fd(session_); fd >= 0) {
+    descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, fd, [this] {
+      pump();
+      afterPump();
+      armWait();
+    });
+  }
+  armWait();
+  return true;
+}
+
+// The private connection when the extension has one, else the session bus; and the
+// extension's signals on it.
+bool ShellClient::openDataConnection() {
+  closeDataConnection();
+  CallResult where =
+      call(session_, extensionBusName, extensionObjectPath, extensionInterface, "GetPrivateSocket");
+  if (where.reply) {
+    const char* name = nullptr;
+    std::optional<std::string> address;
+    if (sd_bus_message_read(where.reply.get(), "s", &name) >= 0) {
+      address = privateSocketAddress(name);
+    }
+    if (!address) {
+      refusal_ = "org.freedesktop.DBus.Error.InvalidArgs";
+      return false;
+    }
+    peer_ = openPeerBusBy(*address, BusClock::now() + busDeadline);
+    if (peer_ == nullptr) {
+      refusal_ = "org.freedesktop.DBus.Error.NoServer";
+      return false;
+    }
+    const char* sender = sd_bus_message_get_sender(where.reply.get());
+    owner_ = sender != nullptr ? sender : "";
+    bus_ = peer_;
+    if (int fd = sd_bus_get_fd(peer_); fd >= 0) {
+      peerDescriptor_ = std::make_unique<DescriptorWait>(mainLoop_, fd, [this] {
+        pump();
+        afterPump();
+        armWait();
+      });
+    }
+  } else if (where.errorName == "org.freedesktop.DBus.Error.UnknownMethod") {
+    bus_ = session_;  // an extension before version 4
+  } else {
+    refusal_ = where.errorName;
+    return false;
+  }
+  auto match = [this](const char* rule, sd_bus_message_handler_t handler) {
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match(bus_, &slot, rule, handler, this) >= 0) dataSlots_.push_back(slot);
+  };
+  // Signals the extension sends the helper alone; on the session bus the sender is
+  // checked below.
   match(
       "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
       "member='Changed'",
@@ -177,31 +280,26 @@ bool ShellClient::connect() {
       "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
       "member='Flags'",
       &ShellClient::onFlags);
-  match(
-      "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-      "member='NameOwnerChanged',arg0='com.tovrin.desktop.Shell'",
-      &ShellClient::onOwnerChanged);
-  match(
-      "type='signal',path='/org/gnome/Mutter/DisplayConfig',"
-      "interface='org.gnome.Mutter.DisplayConfig',member='MonitorsChanged'",
-      &ShellClient::onMonitorsChanged);
-  if (int fd = sd_bus_get_fd(bus_); fd >= 0) {
-    descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, fd, [this] {
-      pump();
-      afterPump();
-      armWait();
-    });
-  }
   armWait();
   return true;
 }
 
+void ShellClient::closeDataConnection() {
+  for (sd_bus_slot* slot : dataSlots_) sd_bus_slot_unref(slot);
+  dataSlots_.clear();
+  bus_ = nullptr;
+  peerDescriptor_.reset();  // before the connection closes its descriptor
+  if (peer_ != nullptr) sd_bus_close_unref(peer_);
+  peer_ = nullptr;
+}
+
 void ShellClient::disconnect() {
+  closeDataConnection();
   descriptor_.reset();  // before the bus closes its descriptor
   for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
   slots_.clear();
-  if (bus_ != nullptr) sd_bus_close_unref(bus_);
-  bus_ = nullptr;
+  if (session_ != nullptr) sd_bus_close_unref(session_);
+  session_ = nullptr;
 }
 
 bool ShellClient::start() {
@@ -212,16 +310,17 @@ bool ShellClient::start() {
 }
 
 bool ShellClient::subscribe() {
-  if (bus_ == nullptr) return false;
-  CallResult result = callExtension(bus_, "Subscribe");
+  if (session_ == nullptr || !openDataConnection()) return false;
+  CallResult result = callExtension(bus_, destination(), "Subscribe");
   std::optional<ShellChange> state;
   if (result.reply) state = readShellChange(result.reply.get(), true);
   if (!state) {
     refusal_ = result.reply ? "org.freedesktop.DBus.Error.InvalidSignature" : result.errorName;
+    closeDataConnection();
     return false;
   }
   refusal_.clear();
-  owner_ = sd_bus_message_get_sender(result.reply.get());
+  if (!peerToPeer()) owner_ = sd_bus_message_get_sender(result.reply.get());
   // Signals the extension sent before this answer are older than the state in it.
   sd_bus_message_get_cookie(result.reply.get(), &stateCookie_);
   subscribed_ = true;
@@ -229,7 +328,7 @@ bool ShellClient::subscribe() {
   changePending_ = false;
   std::uint32_t version = 0;
   {
-    CallResult answer = callExtension(bus_, "GetVersion");
+    CallResult answer = callExtension(bus_, destination(), "GetVersion");
     peerPingBarrier_ =
         answer.reply && sd_bus_message_read(answer.reply.get(), "u", &version) >= 0 && version >= 2;
   }
@@ -242,12 +341,12 @@ bool ShellClient::subscribe() {
     std::lock_guard lock(inputMutex_);
     base_ = input_;
   }
-  if (CallResult input = callExtension(bus_, "GetInput"); input.reply) {
+  if (CallResult input = callExtension(bus_, destination(), "GetInput"); input.reply) {
     takeInput(input.reply.get(), true);
   }
   // An extension before version 3 tells neither.
   if (version >= 3) {
-    if (CallResult flags = callExtension(bus_, "GetFlags"); flags.reply) {
+    if (CallResult flags = callExtension(bus_, destination(), "GetFlags"); flags.reply) {
       takeFlags(flags.reply.get());
     }
   }
@@ -261,6 +360,7 @@ void ShellClient::lose() {
   subscribed_ = false;
   available_ = false;
   owner_.clear();
+  closeDataConnection();
   state_.clear();
   setSecureInput(false);
   screenCast_ = false;
@@ -272,6 +372,7 @@ void ShellClient::lose() {
 
 void ShellClient::armWait() {
   if (descriptor_) descriptor_->arm();
+  if (peerDescriptor_) peerDescriptor_->arm();
 }
 
 void ShellClient::armRetry() {
@@ -283,24 +384,26 @@ void ShellClient::armRetry() {
     if (!*alive || error) return;
     retryArmed_ = false;
     if (subscribed_) return;
-    if (bus_ != nullptr && sd_bus_is_open(bus_) <= 0) disconnect();
+    if (session_ != nullptr && sd_bus_is_open(session_) <= 0) disconnect();
     if (!(connect() && subscribe())) armRetry();
     afterPump();
   });
 }
 
 void ShellClient::pump() {
-  if (pumping_ || bus_ == nullptr) return;
+  if (pumping_ || session_ == nullptr) return;
   pumping_ = true;
-  int r;
-  while ((r = sd_bus_process(bus_, nullptr)) > 0) {
-  }
+  const int session = processAll(session_);
+  // Read after the session bus, whose handlers may have closed it.
+  const int peer = peer_ != nullptr ? processAll(peer_) : 0;
   pumping_ = false;
-  if (r < 0) {
+  if (session < 0) {
     // The session bus itself went away: start again with a new connection.
     lose();
     disconnect();
     armRetry();
+  } else if (peer < 0) {
+    lose();  // the extension closed the private connection
   }
 }
 
@@ -331,19 +434,24 @@ bool ShellClient::synchronise() {
   // the socket as data comes; only messages a blocking call read past while it waited
   // for its reply are left queued for the tick to take (counting them reads nothing).
   if (AsioDispatch::runningTimerWork()) {
-    std::uint64_t queued = 0;
-    if (sd_bus_get_n_queued_read(bus_, &queued) < 0 || queued > 0) pump();
+    std::uint64_t queued = 0, queuedPeer = 0;
+    if (sd_bus_get_n_queued_read(session_, &queued) < 0 || queued > 0 ||
+        (peer_ != nullptr &&
+         (sd_bus_get_n_queued_read(peer_, &queuedPeer) < 0 || queuedPeer > 0))) {
+      pump();
+    }
     afterPump();
     return subscribed_;
   }
   const BusClock::time_point deadline =
       BusClock::now() + std::chrono::microseconds(callTimeoutMicroseconds);
-  CallResult result = peerPingBarrier_ ? pingConnection(bus_) : callExtension(bus_, "Ping");
+  CallResult result = peerPingBarrier_ ? pingConnection(bus_, destination())
+                                       : callExtension(bus_, destination(), "Ping");
   if (!result.reply) lose();
   pump();
   if (subscribed_ && changePending_) {
     // A change is being gathered: the extension's Ping sends it before answering.
-    result = callExtension(bus_, "Ping", {}, microsecondsLeft(deadline));
+    result = callExtension(bus_, destination(), "Ping", {}, microsecondsLeft(deadline));
     if (!result.reply) lose();
     pump();
   }
@@ -364,10 +472,10 @@ const std::vector<GnomeDisplay>& ShellClient::displays() {
     displaysDirty_ = true;
     return displays_;
   }
-  if (displaysDirty_ && bus_ != nullptr) {
+  if (displaysDirty_ && session_ != nullptr) {
     displaysDirty_ = false;
     std::optional<std::vector<GnomeDisplay>> read =
-        readDisplayConfig(bus_, callTimeoutMicroseconds);
+        readDisplayConfig(session_, callTimeoutMicroseconds);
     displays_ = read ? std::move(*read) : std::vector<GnomeDisplay>{};
     ++changeCount_;
     if (!read) displaysDirty_ = true;
@@ -385,7 +493,7 @@ void ShellClient::onUpdate(std::function<void(const ShellState&, bool)> callback
 }
 
 bool ShellClient::countingCall(bool on) {
-  CallResult result = callExtension(bus_, "SetCounting", [on](sd_bus_message* m) {
+  CallResult result = callExtension(bus_, destination(), "SetCounting", [on](sd_bus_message* m) {
     return sd_bus_message_append(m, "b", static_cast<int>(on));
   });
   return result.reply != nullptr;
@@ -443,8 +551,7 @@ void ShellClient::takeInput(sd_bus_message* m, bool origin) {
 
 // Signals of the extension subscribed to, sent after the state it answered with.
 bool ShellClient::fromSubscription(sd_bus_message* m) const {
-  const char* sender = sd_bus_message_get_sender(m);
-  if (!subscribed_ || sender == nullptr || owner_ != sender) return false;
+  if (!fromExtension(m)) return false;
   std::uint64_t cookie = 0;
   return sd_bus_message_get_cookie(m, &cookie) < 0 || cookie >= stateCookie_;
 }
@@ -467,18 +574,25 @@ int ShellClient::onChanged(sd_bus_message* m, void* data, sd_bus_error*) {
   return 0;
 }
 
+// The private connection's one peer is the extension; on the session bus its unique
+// name tells.
+bool ShellClient::fromExtension(sd_bus_message* m) const {
+  if (!subscribed_) return false;
+  if (peerToPeer()) return true;
+  const char* sender = sd_bus_message_get_sender(m);
+  return sender != nullptr && owner_ == sender;
+}
+
 int ShellClient::onInput(sd_bus_message* m, void* data, sd_bus_error*) {
   auto* self = static_cast<ShellClient*>(data);
-  const char* sender = sd_bus_message_get_sender(m);
-  if (!self->subscribed_ || sender == nullptr || self->owner_ != sender) return 0;
+  if (!self->fromExtension(m)) return 0;
   self->takeInput(m, false);
   return 0;
 }
 
 int ShellClient::onFlags(sd_bus_message* m, void* data, sd_bus_error*) {
   auto* self = static_cast<ShellClient*>(data);
-  const char* sender = sd_bus_message_get_sender(m);
-  if (!self->subscribed_ || sender == nullptr || self->owner_ != sender) return 0;
+  if (!self->fromExtension(m)) return 0;
   self->takeFlags(m);
   return 0;
 }

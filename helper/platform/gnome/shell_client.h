@@ -1,10 +1,15 @@
 #pragma once
 // The helper's side of the Tovrin Shell extension, on the main loop: a session-bus
-// connection whose descriptor is waited on in the main loop, the mirror of the Shell's
-// windows kept current by the extension's signals, the displays from DisplayConfig, and
-// the input readings the extension sends while it counts.
+// connection, on which the extension is found and says where its private socket is, and
+// a peer-to-peer connection to that socket, which carries everything the extension tells
+// the helper, so that no monitor of the session bus sees it; both descriptors are waited
+// on in the main loop. Kept here: the mirror of the Shell's windows, kept current by the
+// extension's signals, the displays from DisplayConfig, and the input readings the
+// extension sends while it counts. An extension before version 4 (one the Shell loaded
+// before an update, until the next login) has no private socket and is spoken to on the
+// session bus, as it speaks.
 //
-// A snapshot costs one ping of the extension's bus connection, answered by the Shell's
+// A snapshot costs one ping of the extension's connection, answered by the Shell's
 // bus thread without waiting for its main loop: the extension says "Pending" the moment
 // it sees a change and "Changed" once it has gathered it, so once the answer is read
 // every change seen before it has either arrived or is announced; only then is the
@@ -100,6 +105,10 @@ class ShellClient {
   bool connect();
   void disconnect();
   bool subscribe();
+  bool openDataConnection();
+  void closeDataConnection();
+  bool peerToPeer() const { return bus_ != nullptr && bus_ == peer_; }
+  const char* destination() const { return peerToPeer() ? nullptr : extensionBusName; }
   void lose();
   void armWait();
   void armRetry();
@@ -112,6 +121,7 @@ class ShellClient {
   static int onChanged(sd_bus_message* message, void* self, sd_bus_error* error);
   static int onPending(sd_bus_message* message, void* self, sd_bus_error* error);
   bool fromSubscription(sd_bus_message* message) const;
+  bool fromExtension(sd_bus_message* message) const;
   static int onInput(sd_bus_message* message, void* self, sd_bus_error* error);
   static int onFlags(sd_bus_message* message, void* self, sd_bus_error* error);
   void takeFlags(sd_bus_message* message);
@@ -124,15 +134,19 @@ class ShellClient {
   asio::steady_timer retry_;
   bool retryArmed_ = false;
 
-  sd_bus* bus_ = nullptr;
-  std::vector<sd_bus_slot*> slots_;
+  sd_bus* session_ = nullptr;
+  std::vector<sd_bus_slot*> slots_;  // on the session bus
   std::unique_ptr<DescriptorWait> descriptor_;
+  sd_bus* peer_ = nullptr;  // the private connection to the extension
+  std::unique_ptr<DescriptorWait> peerDescriptor_;
+  sd_bus* bus_ = nullptr;  // where the extension's interface is spoken: peer_ or session_
+  std::vector<sd_bus_slot*> dataSlots_;  // the extension's signals, on bus_
   bool pumping_ = false;
   BarrierTurn turn_{mainLoop_};  // the barrier this piece of work took
 
   bool subscribed_ = false;
   std::atomic<bool> available_{false};
-  std::string owner_;              // the extension's unique name while subscribed
+  std::string owner_;  // the extension's unique name on the session bus while subscribed
   std::uint64_t stateCookie_ = 0;  // serial of the answer that carried the state
   bool peerPingBarrier_ = false;   // the extension announces changes with "Pending"
   bool changePending_ = false;     // a "Pending" not yet followed by its "Changed"
@@ -160,6 +174,11 @@ class ShellClient {
   std::vector<std::function<void(const ShellState&, bool)>> updateCallbacks_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The private socket's address for the file name the extension gave: in the folder
+// "tovrin-shell" of this user's XDG_RUNTIME_DIR, and nowhere else whatever the name
+// says; nothing for a name that is not a plain file name or without a runtime folder.
+std::optional<std::string> privateSocketAddress(const char* name);
 
 // Reads a state or a change (the Subscribe answer's struct, or the Changed signal's
 // arguments); nothing when the message does not hold one.

@@ -29,4 +29,15 @@ sd_bus* openSessionBusBy(BusClock::time_point deadline) {
   return bus;
 }
 
+sd_bus* openPeerBusBy(const std::string& address, BusClock::time_point deadline) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_new(&bus) < 0) return nullptr;
+  if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_start(bus) < 0 ||
+      !readyBy(bus, deadline)) {
+    sd_bus_close_unref(bus);
+    return nullptr;
+  }
+  return bus;
+}
+
 }  // namespace tovrin::platform

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace tovrin::platform {
 
@@ -17,6 +18,10 @@ inline constexpr std::chrono::milliseconds busDeadline{1000};
 // A new connection to the session bus that is ready (authenticated) by `deadline`, or
 // nothing. Close it with sd_bus_close_unref: a flush would wait without a limit.
 sd_bus* openSessionBusBy(BusClock::time_point deadline);
+
+// A new peer-to-peer connection (no bus daemon between) to the D-Bus server at
+// `address`, authenticated by `deadline`, or nothing. Close it as above.
+sd_bus* openPeerBusBy(const std::string& address, BusClock::time_point deadline);
 
 // Whether the bus becomes ready by `deadline`, serving its traffic until then.
 bool readyBy(sd_bus* bus, BusClock::time_point deadline);
