@@ -24,7 +24,7 @@ expected="$scratch/expected"
     echo "- $app/Resources/app-icons/$colour.png"
   done
   echo "- $app/PlugIns/TovrinDockTile.docktile/TovrinDockTile.so"
-  for file in entry-43.js entry-45.js interface.xml metadata.json service.js; do
+  for file in entry-43.js entry-45.js interface.xml metadata.json service.js session-interface.xml; do
     echo "- ./usr/share/tovrin/gnome-extension/$file"
   done
   echo "- ./usr/share/tovrin/scripts/install-gnome-extension.sh"
