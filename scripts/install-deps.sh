@@ -22,6 +22,9 @@ packages=(
   gnome-shell gjs gir1.2-gtk-3.0 libglib2.0-bin
   # KWin backend tests: headless KWin (kwin_wayland 5.27) on a private session bus
   kwin-wayland
+  # the Debian 13 root of the newer desktops (scripts/desktop-root.sh): mmdebstrap builds
+  # it, flock keeps two builds apart
+  mmdebstrap util-linux
 )
 
 missing=()
