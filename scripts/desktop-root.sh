@@ -37,9 +37,15 @@ mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9
 
+# What a build killed on its way left behind; no other build runs while we hold the lock.
+for stale in "$cache"/.build-*; do
+  if [ -d "$stale" ]; then rm -rf --one-file-system "$stale"; fi
+done
+
 if [ ! -f "$root/.tovrin-root-complete" ]; then
   building=$(mktemp -d "$cache/.build-XXXXXX")
   trap 'rm -rf --one-file-system "$building"' EXIT
+  trap 'exit 1' INT TERM
   include=$(
     IFS=,
     echo "${packages[*]}"
