@@ -30,16 +30,25 @@ bool waitUntil(Ready ready, double seconds) {
   return ready();
 }
 
-// In a child about to run a program of the Debian root `root`: a mount namespace of its
-// own (nothing it mounts reaches this machine's), the machine's /tmp (the runtime
-// folder, the X11 sockets, the fixture's files), /proc, /dev and /sys in the root, and
-// the root as "/". False when one of them failed.
-bool enterRoot(const std::string& root) {
+// The machine's folders a program of a Debian root shares, and where they go in it: /tmp
+// (the runtime folder, the X11 sockets, the fixture's files), /proc, /dev and /sys.
+std::vector<std::pair<std::string, std::string>> sharedWithRoot(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> shared;
+  for (const char* folder : {"/tmp", "/proc", "/dev", "/sys"}) {
+    shared.emplace_back(folder, root + folder);
+  }
+  return shared;
+}
+
+// In a child about to run a program of the root `root`: a mount namespace of its own
+// (nothing it mounts reaches this machine's), `shared` bound in, and the root as "/".
+// False when one of them failed. Allocates nothing: the parent may have threads.
+bool enterRoot(const std::string& root,
+               const std::vector<std::pair<std::string, std::string>>& shared) {
   if (unshare(CLONE_NEWNS) != 0) return false;
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  for (const char* shared : {"/tmp", "/proc", "/dev", "/sys"}) {
-    const std::string target = root + shared;
-    if (mount(shared, target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+  for (const auto& [from, to] : shared) {
+    if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
   }
   return chroot(root.c_str()) == 0 && chdir("/") == 0;
 }
@@ -47,6 +56,7 @@ bool enterRoot(const std::string& root) {
 // Runs `argv` in a session of its own, with `root` (when not empty) as its root.
 pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment, int outFd,
             const std::string& root = {}) {
+  const auto shared = root.empty() ? decltype(sharedWithRoot(root)){} : sharedWithRoot(root);
   std::vector<char*> args, env;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -59,7 +69,7 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment,
     dup2(null, 0);
     dup2(outFd >= 0 ? outFd : null, 1);
     dup2(outFd >= 0 ? outFd : null, 2);
-    if (!root.empty() && !enterRoot(root)) {
+    if (!root.empty() && !enterRoot(root, shared)) {
       perror("entering the desktop root");
       _exit(126);
     }
