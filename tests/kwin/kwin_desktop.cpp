@@ -1,5 +1,7 @@
 #include "tests/kwin/kwin_desktop.h"
 
+#include "tests/support/desktop_root.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -170,21 +172,7 @@ bool everyThreadStopped(pid_t pid) {
 
 }  // namespace
 
-std::optional<std::string> KwinDesktop::requestedRoot() {
-  const char* root = std::getenv("TOVRIN_KWIN_ROOT");
-  if (root == nullptr || *root == '\0') return std::nullopt;
-  return std::string(root);
-}
-
-std::string KwinDesktop::rootUnusableReason(const std::string& root) {
-  if (!std::filesystem::exists(root + "/.tovrin-root-complete")) {
-    return "no Debian 13 root at " + root + " (scripts/desktop-root.sh builds it)";
-  }
-  if (geteuid() != 0) return "running KWin inside " + root + " with chroot needs root";
-  return {};
-}
-
-KwinDesktop::KwinDesktop() : root_(requestedRoot().value_or("")) {
+KwinDesktop::KwinDesktop() : root_(requestedDesktopRoot("TOVRIN_KWIN_ROOT").value_or("")) {
   char templ[] = "/tmp/tovrin-kwin-XXXXXX";
   if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = templ;

@@ -5,7 +5,7 @@
 // installed binary carries a file capability that containers may refuse to execute,
 // so a copy without it runs, under the name KWin's platform plugin insists on.
 //
-// TOVRIN_KWIN_ROOT names a Debian root (scripts/desktop-root.sh) whose newer KWin runs
+// TOVRIN_KWIN_ROOT names a Debian root (tests/support/desktop_root.h) whose newer KWin runs
 // instead, inside it with chroot, sharing this machine's /tmp (runtime folder, sockets),
 // its session bus and its XWayland sockets, so the helper and the test clients run here.
 
@@ -26,11 +26,6 @@ class KwinDesktop {
   ~KwinDesktop();  // stops KWin and the bus
   KwinDesktop(const KwinDesktop&) = delete;
   KwinDesktop& operator=(const KwinDesktop&) = delete;
-
-  // The root named by TOVRIN_KWIN_ROOT; nothing when the machine's own KWin is wanted.
-  static std::optional<std::string> requestedRoot();
-  // Why KWin cannot run inside `root` here; empty when it can.
-  static std::string rootUnusableReason(const std::string& root);
 
   // Whether this is the root's KWin (6) rather than the machine's (5).
   bool inRoot() const { return !root_.empty(); }

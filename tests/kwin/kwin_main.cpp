@@ -1,8 +1,8 @@
 #include "tests/kwin/kwin_desktop.h"
+#include "tests/support/desktop_root.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace tovrin::testing {
@@ -24,13 +24,7 @@ KwinDesktop& sharedKwin() {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // A newer KWin asked for but not at hand: the whole program is skipped, saying why.
-  if (auto root = tovrin::testing::KwinDesktop::requestedRoot()) {
-    std::string reason = tovrin::testing::KwinDesktop::rootUnusableReason(*root);
-    if (!reason.empty()) {
-      std::printf("skipped: %s\n", reason.c_str());
-      return 77;
-    }
-  }
+  if (int skipped = tovrin::testing::skipWithoutDesktopRoot("TOVRIN_KWIN_ROOT")) return skipped;
   // Started on first use by the cases that need it, stopped when they are all done.
   int status = RUN_ALL_TESTS();
   delete tovrin::testing::desktop;
