@@ -36,6 +36,9 @@ packages=(
   python3
   # the Debian package (cpack -G DEB finds its dependencies with dpkg-shlibdeps)
   dpkg-dev
+  # the Debian 13 root of the newer desktops (scripts/desktop-root.sh): mmdebstrap builds
+  # it, flock keeps two builds apart
+  mmdebstrap util-linux
 )
 
 missing=()

@@ -1,9 +1,12 @@
 #include "tests/kwin/kwin_desktop.h"
 
+#include "tests/support/desktop_root.h"
 #include "tests/support/x_server_files.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -29,7 +33,33 @@ bool waitUntil(Ready ready, double seconds) {
   return ready();
 }
 
-pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment, int outFd) {
+// The machine's folders a program of a Debian root shares, and where they go in it: /tmp
+// (the runtime folder, the X11 sockets, the fixture's files), /proc, /dev and /sys.
+std::vector<std::pair<std::string, std::string>> sharedWithRoot(const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> shared;
+  for (const char* folder : {"/tmp", "/proc", "/dev", "/sys"}) {
+    shared.emplace_back(folder, root + folder);
+  }
+  return shared;
+}
+
+// In a child about to run a program of the root `root`: a mount namespace of its own
+// (nothing it mounts reaches this machine's), `shared` bound in, and the root as "/".
+// False when one of them failed. Allocates nothing: the parent may have threads.
+bool enterRoot(const std::string& root,
+               const std::vector<std::pair<std::string, std::string>>& shared) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  for (const auto& [from, to] : shared) {
+    if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+  }
+  return chroot(root.c_str()) == 0 && chdir("/") == 0;
+}
+
+// Runs `argv` in a session of its own, with `root` (when not empty) as its root.
+pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment, int outFd,
+            const std::string& root = {}) {
+  const auto shared = root.empty() ? decltype(sharedWithRoot(root)){} : sharedWithRoot(root);
   std::vector<char*> args, env;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -42,6 +72,10 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment,
     dup2(null, 0);
     dup2(outFd >= 0 ? outFd : null, 1);
     dup2(outFd >= 0 ? outFd : null, 2);
+    if (!root.empty() && !enterRoot(root, shared)) {
+      perror("entering the desktop root");
+      _exit(126);
+    }
     execve(args[0], args.data(), env.data());
     _exit(127);
   }
@@ -96,6 +130,32 @@ std::string xwaylandDisplayOf(pid_t parent) {
   return {};
 }
 
+// The X display whose socket the process `pid` listens on itself; empty when none. KWin 6
+// starts XWayland only when the first X client connects to the sockets it holds.
+std::string xDisplayListenedBy(pid_t pid) {
+  std::set<std::string> inodes;
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (!error && target.starts_with("socket:[")) {
+      inodes.insert(target.substr(8, target.size() - 9));
+    }
+  }
+  std::ifstream table("/proc/net/unix");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string slot, references, protocol, flags, type, state, inode, path;
+    fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path;
+    const std::string prefix = "/tmp/.X11-unix/X";
+    std::size_t at = path.find(prefix);
+    if (inodes.count(inode) != 0 && at != std::string::npos && at <= 1) {
+      return ":" + path.substr(at + prefix.size());
+    }
+  }
+  return {};
+}
+
 bool everyThreadStopped(pid_t pid) {
   std::error_code error;
   std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
@@ -113,7 +173,7 @@ bool everyThreadStopped(pid_t pid) {
 
 }  // namespace
 
-KwinDesktop::KwinDesktop() {
+KwinDesktop::KwinDesktop() : root_(requestedDesktopRoot("TOVRIN_KWIN_ROOT").value_or("")) {
   char templ[] = "/tmp/tovrin-kwin-XXXXXX";
   if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = templ;
@@ -121,9 +181,13 @@ KwinDesktop::KwinDesktop() {
   mkdir(runtimeDir_.c_str(), 0700);
   std::filesystem::create_directories(directory_ + "/bin");
   std::filesystem::create_directories(directory_ + "/home/.config");
-  std::ofstream(directory_ + "/home/.config/kwinrc") << "[Desktops]\nNumber=2\nRows=1\n";
+  // KWin 6 holds the pointer back at the edge between outputs (100 px by default); the
+  // tests move it across and expect it where they put it.
+  std::ofstream(directory_ + "/home/.config/kwinrc")
+      << "[Desktops]\nNumber=2\nRows=1\n[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n";
   // A plain copy carries no file capability.
-  std::filesystem::copy_file("/usr/bin/kwin_wayland", directory_ + "/bin/kwin_wayland");
+  // Under /tmp, which the root shares, so the same path runs there.
+  std::filesystem::copy_file(root_ + "/usr/bin/kwin_wayland", directory_ + "/bin/kwin_wayland");
   chmod((directory_ + "/bin/kwin_wayland").c_str(), 0755);
   socketName_ = "tovrin-kwin-" + std::to_string(getpid());
 
@@ -151,17 +215,18 @@ void KwinDesktop::startKwin() {
                  "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin",
                  // Fake input for every client, so the tests can move the pointer.
                  "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"},
-                log);
+                log, root_);
   close(log);
   bool up = waitUntil(
       [this] {
         return std::filesystem::exists(runtimeDir_ + "/" + socketName_) && kwinOnBus(busAddress_);
       },
       30.0);
-  // KWin picks XWayland's display number (a free one) and hands it the sockets.
+  // KWin picks the X display number (a free one) and hands XWayland its sockets.
   up = up && waitUntil(
                  [this] {
                    xDisplay_ = xwaylandDisplayOf(kwin_);
+                   if (xDisplay_.empty()) xDisplay_ = xDisplayListenedBy(kwin_);
                    return !xDisplay_.empty() &&
                           std::filesystem::exists("/tmp/.X11-unix/X" + xDisplay_.substr(1));
                  },
@@ -265,39 +330,49 @@ bool KwinDesktop::runScript(const std::string& text) {
 
 namespace {
 
-int scriptDone(sd_bus_message* message, void* done, sd_bus_error*) {
-  *static_cast<bool*>(done) = true;
+// The text a script sent back; nothing until it has.
+int scriptDone(sd_bus_message* message, void* answer, sd_bus_error*) {
+  const char* text = nullptr;
+  if (sd_bus_message_read(message, "s", &text) >= 0) {
+    *static_cast<std::optional<std::string>*>(answer) = text;
+  }
   return sd_bus_reply_method_return(message, "");
 }
 
 }  // namespace
 
-bool KwinDesktop::runScriptToEnd(const std::string& text) {
+std::optional<std::string> KwinDesktop::evaluate(const std::string& text,
+                                                 const std::string& expression) {
   sd_bus* bus = openBus(busAddress_);
-  if (bus == nullptr) return false;
+  if (bus == nullptr) return std::nullopt;
   const char* unique = nullptr;
-  bool done = false;
+  std::optional<std::string> answer;
   static const sd_bus_vtable vtable[] = {
       SD_BUS_VTABLE_START(0),
-      SD_BUS_METHOD("done", "", "", scriptDone, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("done", "s", "", scriptDone, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
   sd_bus_slot* slot = nullptr;
   bool ran = sd_bus_get_unique_name(bus, &unique) >= 0 &&
              sd_bus_add_object_vtable(bus, &slot, "/com/tovrin/Test", "com.tovrin.Test", vtable,
-                                      &done) >= 0 &&
+                                      &answer) >= 0 &&
              runScript(text + "\ncallDBus(\"" + unique +
-                       "\", \"/com/tovrin/Test\", \"com.tovrin.Test\", \"done\");\n");
+                       "\", \"/com/tovrin/Test\", \"com.tovrin.Test\", \"done\", String(" +
+                       expression + "));\n");
   ran = ran && waitUntil(
-                   [bus, &done] {
+                   [bus, &answer] {
                      while (sd_bus_process(bus, nullptr) > 0) {
                      }
-                     return done;
+                     return answer.has_value();
                    },
                    10.0);
   sd_bus_slot_unref(slot);
   sd_bus_flush_close_unref(bus);
-  return ran;
+  return ran ? answer : std::nullopt;
+}
+
+bool KwinDesktop::runScriptToEnd(const std::string& text) {
+  return evaluate(text, "''").has_value();
 }
 
 bool KwinDesktop::scriptLoaded(const std::string& name) {
@@ -339,6 +414,29 @@ bool KwinDesktop::callKwin(const char* member, int argument) {
   sd_bus_error_free(&error);
   sd_bus_flush_close_unref(bus);
   return answered;
+}
+
+std::string KwinDesktop::version() {
+  sd_bus* bus = openBus(busAddress_);
+  if (bus == nullptr) return {};
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  const char* text = nullptr;
+  std::string version;
+  if (sd_bus_call_method(bus, "org.kde.KWin", "/KWin", "org.kde.KWin", "supportInformation", &error,
+                         &reply, "") >= 0 &&
+      sd_bus_message_read(reply, "s", &text) >= 0) {
+    const std::string information = text;
+    const std::string key = "KWin version: ";
+    if (std::size_t at = information.find(key); at != std::string::npos) {
+      at += key.size();
+      version = information.substr(at, information.find('\n', at) - at);
+    }
+  }
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return version;
 }
 
 std::string KwinDesktop::helperBusName(pid_t pid) {

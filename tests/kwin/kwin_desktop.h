@@ -4,6 +4,10 @@
 // own. The
 // installed binary carries a file capability that containers may refuse to execute,
 // so a copy without it runs, under the name KWin's platform plugin insists on.
+//
+// TOVRIN_KWIN_ROOT names a Debian root (tests/support/desktop_root.h) whose newer KWin runs
+// instead, inside it with chroot, sharing this machine's /tmp (runtime folder, sockets),
+// its session bus and its XWayland sockets, so the helper and the test clients run here.
 
 #include "tests/sway/client_process.h"
 
@@ -18,10 +22,15 @@ namespace tovrin::testing {
 
 class KwinDesktop {
  public:
-  KwinDesktop();
+  KwinDesktop();   // the KWin of requestedRoot(), else this machine's
   ~KwinDesktop();  // stops KWin and the bus
   KwinDesktop(const KwinDesktop&) = delete;
   KwinDesktop& operator=(const KwinDesktop&) = delete;
+
+  // Whether this is the root's KWin (6) rather than the machine's (5).
+  bool inRoot() const { return !root_.empty(); }
+  // KWin's version as it reports it ("6.3.6"); empty when it did not answer.
+  std::string version();
 
   const std::string& busAddress() const { return busAddress_; }
   // Environment entries for a helper that should find this KWin.
@@ -31,6 +40,9 @@ class KwinDesktop {
   bool runScript(const std::string& text);
   // The same, and waits until the script has run to its end; true when it has.
   bool runScriptToEnd(const std::string& text);
+  // Runs `text` in KWin, then `expression` there; the expression's value as a text,
+  // nothing when the script did not run to its end.
+  std::optional<std::string> evaluate(const std::string& text, const std::string& expression);
   // Whether KWin has a script of that name loaded.
   bool scriptLoaded(const std::string& name);
   // Unloads the script of that name, as any program may; true when KWin had it.
@@ -61,6 +73,7 @@ class KwinDesktop {
  private:
   void startKwin();
   void stop();
+  std::string root_;  // empty for this machine's own KWin
   std::string directory_;
   std::string runtimeDir_;
   std::string socketName_;

@@ -2,6 +2,7 @@
 // windows change, and what it reads while KWin is gone and after it is back.
 
 #include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/linux/display_identity.h"
 #include "helper/platform/sway/wayland_client.h"
 #include "tests/kwin/kwin_desktop.h"
 #include "tests/support/helper_process.h"
@@ -145,6 +146,35 @@ TEST(KwinHelper, DisplaysWithAMainOutputStableAcrossHelpers) {
             displays["displays"]);
   // No panel: no Dock.
   EXPECT_TRUE(helper.request(R"({"type":"snapshot","id":3})", "snapshot")["dock"].is_null());
+}
+
+// The script branches on what KWin offers: KWin 6's outputs name their monitors, and
+// the helper's display ids are hashed from those names; KWin 5's are numbered screens.
+TEST(KwinHelper, TheScriptTakesTheBranchOfTheRunningKwin) {
+  KwinDesktop& kwin = sharedKwin();
+  const std::string version = kwin.version();
+  ASSERT_EQ(version.substr(0, 2), kwin.inRoot() ? "6." : "5.") << version;
+  // Each output's make, model, serial and name as KWin 6 tells them, one a line.
+  std::optional<std::string> named = kwin.evaluate(
+      "var named = [];\n"
+      "if (workspace.screens) for (var i = 0; i < workspace.screens.length; ++i) {\n"
+      "  var s = workspace.screens[i];\n"
+      "  named.push([s.manufacturer, s.model, s.serialNumber, s.name].join('\\n'));\n"
+      "}\n",
+      "JSON.stringify(named)");
+  ASSERT_TRUE(named) << "KWin ran the script";
+  std::vector<std::string> identities;
+  for (std::size_t i = 0; i < 2; ++i) {
+    identities.push_back(kwin.inRoot() ? json::parse(*named).at(i).get<std::string>()
+                                       : "\n\n\nscreen-" + std::to_string(i));
+  }
+  HelperLines helper(onKwin(kwin));
+  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+  ASSERT_EQ(displays["displays"].size(), 2u) << displays.dump();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::uint32_t id = platform::displayIdFor(platform::displayUUIDText(identities[i], {}));
+    EXPECT_EQ(displays["displays"][i]["id"], id) << version << ": " << identities[i];
+  }
 }
 
 TEST(KwinHelper, FullscreenOnOneOfTwoOutputsAndBack) {

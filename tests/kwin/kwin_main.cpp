@@ -1,4 +1,5 @@
 #include "tests/kwin/kwin_desktop.h"
+#include "tests/support/desktop_root.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ KwinDesktop& sharedKwin() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // A newer KWin asked for but not at hand: the whole program is skipped, saying why.
+  if (int skipped = tovrin::testing::skipWithoutDesktopRoot("TOVRIN_KWIN_ROOT")) return skipped;
   // Started on first use by the cases that need it, stopped when they are all done.
   int status = RUN_ALL_TESTS();
   delete tovrin::testing::desktop;

@@ -1,3 +1,4 @@
+#include "tests/support/desktop_root.h"
 #include "tests/sway/sway_session.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ SwaySession& sharedSway() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // A newer sway asked for but not at hand: the whole program is skipped, saying why.
+  if (int skipped = tovrin::testing::skipWithoutDesktopRoot("TOVRIN_SWAY_ROOT")) return skipped;
   // Started on first use by the cases that need it, stopped when they are all done.
   int status = RUN_ALL_TESTS();
   tovrin::testing::session.reset();

@@ -3,6 +3,7 @@
 #include "tests/support/x_server_files.h"
 
 #include "helper/platform/sway/ipc_connection.h"
+#include "tests/support/desktop_root.h"
 
 #include <fcntl.h>
 #include <glob.h>
@@ -57,6 +58,8 @@ bool waitUntil(Ready ready, double seconds) {
 
 SwaySession::SwaySession() {
   namespaced_ = geteuid() == 0;
+  root_ = requestedDesktopRoot("TOVRIN_SWAY_ROOT").value_or("");
+  if (!root_.empty() && !namespaced_) throw std::runtime_error(desktopRootUnusable(root_));
   char templ[] = "/tmp/tovrin-sway-XXXXXX";
   if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp failed");
   directory_ = templ;
@@ -80,20 +83,25 @@ SwaySession::SwaySession() {
                                           "HOME=" + directory_,
                                           "PATH=/usr/bin:/bin"};
   std::string sway = "exec ";
+  // The tmpfs over /tmp/.X11-unix comes along with /tmp.
+  if (!root_.empty()) sway += "/usr/sbin/chroot '" + root_ + "' ";
   if (namespaced_) sway += "setpriv --reuid=nobody --regid=nogroup --clear-groups -- ";
   sway += "sway -c '" + directory_ + "/config' >'" + directory_ + "/sway.log' 2>&1";
   std::vector<std::string> argv;
   if (namespaced_) {
     // The private /tmp/.X11-unix hides the X servers of the machine; the network
     // namespace their abstract sockets.
-    argv = {
-        "/usr/bin/unshare",
-        "--mount",
-        "--net",
-        "--",
-        "/bin/sh",
-        "-c",
-        "mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && " + sway};
+    argv = {"/usr/bin/unshare",
+            "--mount",
+            "--net",
+            "--",
+            "/bin/sh",
+            "-c",
+            "mkdir -p /tmp/.X11-unix && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && " +
+                (root_.empty() ? std::string()
+                               : "for f in /tmp /proc /dev /sys; do mount --rbind $f '" + root_ +
+                                     "'$f || exit 1; done && ") +
+                sway};
   } else {
     argv = {"/bin/sh", "-c", sway};
   }

@@ -5,7 +5,9 @@
 // "nobody" with a private XDG_RUNTIME_DIR, in mount and network namespaces of its own
 // whose /tmp/.X11-unix is empty: XWayland's sockets then never meet those of the
 // machine's X servers. Clients run as the same user; the helper, as whoever runs the
-// tests, gets the sockets.
+// tests, gets the sockets. TOVRIN_SWAY_ROOT names a Debian root
+// (tests/support/desktop_root.h) whose newer sway runs instead, chrooted there in the same
+// namespaces, with this machine's /tmp, /proc, /dev and /sys bound in.
 
 #include "tests/sway/client_process.h"
 
@@ -44,6 +46,7 @@ class SwaySession {
 
  private:
   std::vector<std::string> asClient(std::vector<std::string> command) const;
+  std::string root_;  // empty for this machine's own sway
   std::string directory_;
   std::string runtimeDir_;
   std::string ipcSocket_;
