@@ -122,7 +122,9 @@ TEST(SwayHelper, DisplaysAndTheBarsStripAsDock) {
   HelperLines helper(onSway(sway));
   json displays = helper.request(R"({"type":"displays","id":1})", "displays");
   ASSERT_EQ(displays["displays"].size(), 2u) << displays.dump();
+  // In the compositor's order: sway 1.10 lists the output it made second first.
   json left = displays["displays"][0], right = displays["displays"][1];
+  if (left["x"] != 0) std::swap(left, right);
   EXPECT_EQ(
       left,
       (json{{"id", left["id"]}, {"x", 0}, {"y", 0}, {"w", 1280}, {"h", 720}, {"main", true}}));
