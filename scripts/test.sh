@@ -2,8 +2,8 @@
 # Installs what is missing, checks the formatting of the C and C++ files against
 # .clang-format, then builds and runs every test: a bounded fuzzing run
 # (clang, ASan+UBSan), then the whole suite in the normal build, under AddressSanitizer
-# with UBSan, and under ThreadSanitizer. Stops at the first failure, with a non-zero
-# status.
+# with UBSan (after clang-tidy's checks over that build's compile database), and under
+# ThreadSanitizer. Stops at the first failure, with a non-zero status.
 #   TOVRIN_TEST_PRESETS   the builds to run, in order (default "fuzz debug asan tsan")
 #   TOVRIN_FUZZ_SECONDS   fuzzing time per target (default 60)
 set -euo pipefail
@@ -25,6 +25,10 @@ for preset in $presets; do
     bash scripts/fuzz.sh build/fuzz "${TOVRIN_FUZZ_SECONDS:-60}"
   else
     cmake --build --preset "$preset" -j "$jobs"
+    if [ "$preset" = asan ]; then
+      echo "== clang-tidy"
+      bash scripts/clang-tidy.sh build/asan
+    fi
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
   fi
