@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config
+  # the bug-prone and performance checks (scripts/clang-tidy.sh)
+  clang-tidy
   # libraries
   libasio-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsystemd-dev libpng-dev

@@ -3,9 +3,9 @@
 #
 #   Tovrin.app/Contents/Resources/TovrinHelper
 #   Tovrin.app/Contents/Resources/app-icons/<colour>.png
-#   Tovrin.app/Contents/PlugIns/TovrinDockTile.docktile/TovrinDockTile.so
+#   Tovrin.app/Contents/PlugIns/TovrinDockTile.docktile/TovrinDockTile.so  (with --plugin)
 #
-# usage: make-bundle.sh --helper=PATH --plugin=PATH --icon-maker=PATH [--side=N] DEST/Tovrin.app
+# usage: make-bundle.sh --helper=PATH [--plugin=PATH] --icon-maker=PATH [--side=N] DEST/Tovrin.app
 #
 # The helper is hard-linked when it can be (same file system), else copied: it has to
 # be a real file inside the bundle, since it finds the bundle from its own path.
@@ -22,8 +22,8 @@ for argument in "$@"; do
     *) app=$argument ;;
   esac
 done
-if [ -z "$helper" ] || [ -z "$plugin" ] || [ -z "$maker" ] || [ -z "$app" ]; then
-  echo "usage: make-bundle.sh --helper=PATH --plugin=PATH --icon-maker=PATH [--side=N] DEST/Tovrin.app" >&2
+if [ -z "$helper" ] || [ -z "$maker" ] || [ -z "$app" ]; then
+  echo "usage: make-bundle.sh --helper=PATH [--plugin=PATH] --icon-maker=PATH [--side=N] DEST/Tovrin.app" >&2
   exit 2
 fi
 case "$app" in
@@ -39,14 +39,17 @@ colours=(
 
 resources="$app/Contents/Resources"
 plugins="$app/Contents/PlugIns/TovrinDockTile.docktile"
-mkdir -p "$resources/app-icons" "$plugins"
+mkdir -p "$resources/app-icons"
 
 place() {  # place SOURCE DESTINATION: hard link, else copy; replaces what is there
   rm -f "$2"
   ln "$1" "$2" 2>/dev/null || cp "$1" "$2"
 }
 place "$helper" "$resources/TovrinHelper"
-place "$plugin" "$plugins/TovrinDockTile.so"
+if [ -n "$plugin" ]; then
+  mkdir -p "$plugins"
+  place "$plugin" "$plugins/TovrinDockTile.so"
+fi
 
 for entry in "${colours[@]}"; do
   "$maker" "$resources/app-icons/${entry%%:*}.png" "${entry#*:}" "$side"

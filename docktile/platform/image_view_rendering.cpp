@@ -8,7 +8,7 @@ namespace {
 
 std::uint32_t pixelsFor(double points) {
   if (!(points > 0)) return 0;
-  return static_cast<std::uint32_t>(std::min<double>(std::lround(points), maxTilePixels));
+  return static_cast<std::uint32_t>(std::min(std::round(points), double{maxTilePixels}));
 }
 
 // The source pixels that contribute to one destination pixel, with their weights.
@@ -33,14 +33,14 @@ std::vector<Taps> tapsFor(std::uint32_t sourceLength, std::uint32_t drawnLength)
     taps.first = static_cast<std::uint32_t>(first);
     float total = 0;
     for (std::int64_t s = first; s <= last; ++s) {
-      float w = static_cast<float>(1.0 - std::fabs(s - centre) / radius);
+      float w = static_cast<float>(1.0 - std::fabs(static_cast<double>(s) - centre) / radius);
       if (w < 0) w = 0;
       taps.weights.push_back(w);
       total += w;
     }
     if (taps.weights.empty()) {  // only when the centre falls outside: use the edge pixel
-      taps.first =
-          static_cast<std::uint32_t>(std::clamp<double>(std::lround(centre), 0, sourceLength - 1));
+      taps.first = static_cast<std::uint32_t>(
+          std::clamp(std::round(centre), 0.0, static_cast<double>(sourceLength - 1)));
       taps.weights.push_back(1);
       total = 1;
     }
@@ -77,8 +77,10 @@ Image renderImageView(const ImageView& view) {
   // Premultiplied floats, so transparent pixels lend no colour to their neighbours.
   std::vector<float> premultiplied(std::size_t{source->width} * source->height * 4);
   for (std::size_t i = 0; i < premultiplied.size(); i += 4) {
-    const float alpha = source->rgba[i + 3] / 255.0f;
-    for (int c = 0; c < 3; ++c) premultiplied[i + c] = source->rgba[i + c] / 255.0f * alpha;
+    const float alpha = static_cast<float>(source->rgba[i + 3]) / 255.0f;
+    for (int c = 0; c < 3; ++c) {
+      premultiplied[i + c] = static_cast<float>(source->rgba[i + c]) / 255.0f * alpha;
+    }
     premultiplied[i + 3] = alpha;
   }
   // Horizontal pass: source rows by drawn columns.

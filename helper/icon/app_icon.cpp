@@ -1,7 +1,7 @@
 #include "helper/icon/app_icon.h"
 
 #include "helper/icon/file_paths.h"
-#include "helper/input/executable_path.h"
+#include "helper/process/executable_path.h"
 #include "helper/protocol/constants.h"
 #include "helper/protocol/json_text.h"
 

@@ -1,6 +1,6 @@
 #include "helper/input/diag_line.h"
 
-#include "helper/input/executable_path.h"
+#include "helper/process/executable_path.h"
 #include "helper/protocol/constants.h"
 #include "helper/protocol/json_text.h"
 

@@ -3,6 +3,7 @@
 #include "helper/protocol/decimal_digits.h"
 #include "helper/text/replace_invalid_utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -155,8 +156,7 @@ char* writeJSONInteger(std::int64_t value, char* out) {
 
 char* writeJSONNumber(double value, char* out) {
   if (!std::isfinite(value)) {
-    std::memcpy(out, "null", 4);
-    return out + 4;
+    return std::copy_n("null", 4, out);
   }
   if (std::fabs(value) < 9e15) {
     const auto whole = static_cast<std::int64_t>(value);

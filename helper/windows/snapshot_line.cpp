@@ -3,6 +3,7 @@
 #include "helper/protocol/decimal_digits.h"
 #include "helper/protocol/json_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -158,8 +159,8 @@ class OwnerParts {
     char* p = putLiteral(begin, ",\"pid\":");
     p = putInteger(p, pid);
     p = putLiteral(p, ",\"bundleId\":");
-    std::memcpy(p, bundleIdJSON.data(), bundleIdJSON.size());
-    p = putLiteral(p + bundleIdJSON.size(), ",\"layer\":");
+    p = std::copy_n(bundleIdJSON.data(), bundleIdJSON.size(), p);
+    p = putLiteral(p, ",\"layer\":");
     const auto length = static_cast<std::uint16_t>(p - begin);
     owners_[count_] = {pid, static_cast<std::uint16_t>(used_), length};
     slots_[at] = static_cast<std::uint8_t>(++count_);
@@ -220,8 +221,7 @@ void appendWindow(const WindowEntry& w, const std::string& bundleIdJSON, bool fi
   p = putInteger(p, w.pid);
   p = putLiteral(p, ",\"bundleId\":");
   if (bundleFits) {
-    std::memcpy(p, bundleIdJSON.data(), bundleBytes);
-    p += bundleBytes;
+    p = std::copy_n(bundleIdJSON.data(), bundleBytes, p);
   } else {
     out.advance(p);
     out.appendLong(bundleIdJSON);

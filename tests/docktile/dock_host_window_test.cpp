@@ -48,7 +48,7 @@ class PrivateXServer {
     }
     ::close(fds[0]);
     if (number.find('\n') != std::string::npos)
-      display_ = ":" + number.substr(0, number.find('\n'));
+      display_ = std::string(":").append(number, 0, number.find('\n'));
   }
   ~PrivateXServer() {
     if (server_ > 0) {

@@ -99,14 +99,9 @@ class ScriptedExtension {
     onBusThread([this, depth] {
       sd_bus_message* signal = nullptr;
       sd_bus_message_new_signal(bus_, &signal, extensionObjectPath, extensionInterface, "Changed");
-      std::string inner = "t";
-      std::vector<std::string> contents;
-      for (int i = 0; i < depth; ++i) {
-        contents.push_back(inner);
-        inner = "v";
-      }
+      // The innermost variant holds the number, each one around it a variant.
       for (int i = depth - 1; i >= 0; --i) {
-        EXPECT_GE(sd_bus_message_open_container(signal, 'v', contents[i].c_str()), 0);
+        EXPECT_GE(sd_bus_message_open_container(signal, 'v', i == 0 ? "t" : "v"), 0);
       }
       sd_bus_message_append(signal, "t", std::uint64_t{9});
       for (int i = 0; i < depth; ++i) sd_bus_message_close_container(signal);

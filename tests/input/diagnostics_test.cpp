@@ -1,7 +1,7 @@
 #include "helper/input/diag_line.h"
-#include "helper/input/executable_path.h"
 #include "helper/input/input_access_line.h"
 #include "helper/input/input_access_reply.h"
+#include "helper/process/executable_path.h"
 
 #include "tests/fakes/fake_permissions.h"
 #include "tests/fakes/fake_process_info.h"

@@ -2,7 +2,7 @@
 # Builds the Debian package from a built tree, checks its file list, unpacks it into a
 # scratch root and runs what it installed from there: the helper through its link, an
 # icon change inside the unpacked bundle, the GNOME extension's install script.
-# Usage: check-package.sh BUILD_DIR
+# Usage: check-package.sh BUILD_DIR [without-docktile]   (a build without the plug-in)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
@@ -18,12 +18,12 @@ expected="$scratch/expected"
 {
   app=./usr/lib/tovrin/Tovrin.app/Contents
   echo "l ./usr/bin/TovrinHelper"
-  echo "- ./usr/bin/tovrin-dock-host"
+  [ "${2:-}" = without-docktile ] || echo "- ./usr/bin/tovrin-dock-host"
   echo "- $app/Resources/TovrinHelper"
   for colour in blue graphite green orange pink purple red yellow; do
     echo "- $app/Resources/app-icons/$colour.png"
   done
-  echo "- $app/PlugIns/TovrinDockTile.docktile/TovrinDockTile.so"
+  [ "${2:-}" = without-docktile ] || echo "- $app/PlugIns/TovrinDockTile.docktile/TovrinDockTile.so"
   for file in entry-43.js entry-45.js interface.xml metadata.json service.js session-interface.xml; do
     echo "- ./usr/share/tovrin/gnome-extension/$file"
   done

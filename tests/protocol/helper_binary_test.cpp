@@ -155,7 +155,8 @@ TEST(HelperStart, HelpPrintsTheUsageAloneAndTheManualPageHasEveryOption) {
   for (std::size_t i = 0; i < usage.size(); ++i) {
     if (!usage[i].starts_with("  --")) continue;
     ++options;
-    EXPECT_NE(page.find("\n" + usage[i].substr(2) + "\n"), std::string::npos) << usage[i];
+    const std::string optionLine = std::string("\n").append(usage[i], 2) + "\n";
+    EXPECT_NE(page.find(optionLine), std::string::npos) << usage[i];
     for (std::size_t j = i + 1; j < usage.size() && usage[j].starts_with("      "); ++j) {
       EXPECT_NE(page.find(usage[j].substr(6)), std::string::npos) << usage[j];
     }
@@ -287,7 +288,7 @@ TEST_F(Helper, TheLengthLimitAndTheLineAfterAnOverLongOne) {
     helper.write(line.substr(at, 5000));
     if (at % 50000 == 0) sleepMs(5);
   }
-  EXPECT_EQ(converse(helper, "\n" + ping(3)), (Lines{tooLong, pong(3)}));
+  EXPECT_EQ(converse(helper, std::string("\n").append(ping(3))), (Lines{tooLong, pong(3)}));
 }
 
 TEST_F(Helper, QuitEndsTheHelperAndTheLinesBehindItAreNotHandled) {

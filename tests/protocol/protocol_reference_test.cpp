@@ -47,7 +47,7 @@ TEST(ProtocolReference, EveryLineOfTheSchemaHasItsSection) {
     const auto& type = schema.at("$defs").at(ref.substr(8)).at("properties").at("type");
     for (const auto& name :
          type.contains("const") ? nlohmann::json::array({type["const"]}) : type.at("enum")) {
-      EXPECT_TRUE(hasHeading(reference, "`" + name.get<std::string>() + "`"))
+      EXPECT_TRUE(hasHeading(reference, std::string("`").append(name.get<std::string>()) + "`"))
           << "docs/protocol.md has no section for the line " << name;
     }
   }

@@ -30,8 +30,9 @@ struct Recorder {
   Recorder() {
     auto record = [this](const char* kind) {
       return [this, kind](const std::optional<RunningApplication>& app) {
-        events.push_back(std::string(kind) +
-                         (app ? " " + std::to_string(app->processIdentifier) : ""));
+        std::string event = kind;
+        if (app) event.append(" ").append(std::to_string(app->processIdentifier));
+        events.push_back(event);
       };
     };
     workspace.addObserver(WorkspaceEventKind::didLaunchApplication, record("launched"));

@@ -278,7 +278,8 @@ TEST(X11Apps, AskingAboutManyPidsDoesNotGrowMemory) {
   ASSERT_TRUE(helper.readLine(10.0));  // hello
   TestClient client;
   for (int i = 0; i < 20; ++i)
-    client.map("w" + std::to_string(i) + " " + std::to_string(20 * i) + " 100 100 100");
+    client.map(std::string("w").append(std::to_string(i)) + " " + std::to_string(20 * i) +
+               " 100 100 100");
   int nextPid = 1;
   askAboutPids(helper, 2000, nextPid);
   long before = residentKilobytes(helper.pid());

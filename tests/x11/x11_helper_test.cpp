@@ -86,8 +86,9 @@ TEST(X11Helper, FramesLeftBehindByDestroyedWindowsAreNotListed) {
   TestClient client;
   const int count = 120;
   for (int i = 0; i < count; ++i) {
-    client.map("w" + std::to_string(i) + " " + std::to_string(20 + 7 * (i % 100)) + " " +
-               std::to_string(30 + 5 * (i % 80)) + " 240 160");
+    client.map(std::string("w").append(std::to_string(i)) + " " +
+               std::to_string(20 + 7 * (i % 100)) + " " + std::to_string(30 + 5 * (i % 80)) +
+               " 240 160");
   }
   std::vector<json> listed =
       windowsOf(helper.request(R"({"type":"snapshot","id":1})", "snapshot"), client.pid());

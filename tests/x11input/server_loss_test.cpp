@@ -27,7 +27,7 @@ using nlohmann::json;
 class PrivateServer {
  public:
   PrivateServer() { start(""); }
-  explicit PrivateServer(int number) { start(":" + std::to_string(number)); }
+  explicit PrivateServer(int number) { start(std::string(":").append(std::to_string(number))); }
   ~PrivateServer() { stop(); }
 
   const std::string& display() const { return display_; }
@@ -180,12 +180,13 @@ TEST(ServerLoss, CountingThatWasOnResumesOnAServerStartedAgainOnTheSameDisplay) 
 
 TEST(ServerLoss, AServerThatAnswersOnlyAfterTheStartIsCountedAndListenedTo) {
   const int number = unusedDisplayNumber();
-  DesktopHelper helper({"DISPLAY=:" + std::to_string(number)}, {"--resync-ms=250"});
+  const std::string display = std::string(":").append(std::to_string(number));
+  DesktopHelper helper({"DISPLAY=" + display}, {"--resync-ms=250"});
   helper.send(R"({"type":"setInputCounting","on":true})");
   ASSERT_TRUE(helper.roundTrip(1));
 
   PrivateServer server(number);
-  ASSERT_EQ(server.display(), ":" + std::to_string(number)) << "Xvfb did not start";
+  ASSERT_EQ(server.display(), display) << "Xvfb did not start";
   auto input = SyntheticInput::open(server.display());
   ASSERT_TRUE(input);
   EXPECT_GT(tapUntilCounted(helper, *input, 10.0), 0) << "no key counted on the late server";

@@ -10,7 +10,7 @@ ImageRef genericApplicationIcon() {
   static const ImageRef icon = [] {
     auto image = std::make_shared<Image>();
     image->width = image->height = 128;
-    image->rgba.resize(128 * 128 * 4);
+    image->rgba.resize(std::size_t{128} * 128 * 4);
     for (std::size_t i = 0; i < image->rgba.size(); i += 4) {
       image->rgba[i] = image->rgba[i + 1] = image->rgba[i + 2] = 0x80;
       image->rgba[i + 3] = 0xFF;

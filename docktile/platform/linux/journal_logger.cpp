@@ -7,7 +7,7 @@
 
 namespace tovrin::docktile {
 
-JournalLogger::JournalLogger(std::string socketPath) {
+JournalLogger::JournalLogger(const std::string& socketPath) {
   struct stat info {};
   journal_ = ::stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }

@@ -12,7 +12,7 @@ inline constexpr const char* journalSocketPath = "/run/systemd/journal/socket";
 
 class JournalLogger final : public Logger {
  public:
-  explicit JournalLogger(std::string socketPath = journalSocketPath);
+  explicit JournalLogger(const std::string& socketPath = journalSocketPath);
   void log(std::string_view message) override;
 
  private:

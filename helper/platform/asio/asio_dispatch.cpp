@@ -73,6 +73,8 @@ class AsioTimer final : public Timer {
   AsioTimer(Executor executor, Task handler)
       : state_(std::make_shared<State>(executor, std::move(handler))) {}
 
+  // A timer's cancel reports no error in asio, so it never throws.
+  // NOLINTNEXTLINE(bugprone-exception-escape)
   ~AsioTimer() override { cancel(); }
 
   void schedule(double firstDelay, double interval, std::chrono::microseconds leeway) override {

@@ -25,6 +25,7 @@
 #include "helper/platform/input_source.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +64,12 @@ class EvdevInput final : public InputSource {
  private:
   void pump();
   void rescan();
+  // Reads what the device has, then hands each event to the handler of its kind.
   void drain(Device& device);
+  void onEvent(Device& device, std::uint16_t type, std::uint16_t code, std::int32_t value,
+               double stamp);
+  void onSync(Device& device, std::uint16_t code, double stamp);
+  void onKey(Device& device, std::uint16_t code, std::int32_t value, double stamp);
 
   std::string folder_;
   HeldModifiers heldModifiers_;

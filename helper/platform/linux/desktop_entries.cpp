@@ -15,7 +15,7 @@
 namespace tovrin::platform {
 namespace {
 
-constexpr std::uintmax_t maxEntryBytes = 256 * 1024;
+constexpr std::uintmax_t maxEntryBytes = std::uintmax_t{256} * 1024;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -2,12 +2,14 @@
 
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <system_error>
 
 namespace tovrin::platform {
 
 MainLoopExitWatch::~MainLoopExitWatch() {
   *alive_ = false;
-  for (auto& [pid, wait] : waits_) wait->cancel();
+  std::error_code ignored;  // a destructor must not throw
+  for (auto& [pid, wait] : waits_) wait->cancel(ignored);
 }
 
 bool MainLoopExitWatch::watch(pid_t pid, std::function<void()> onExit) {

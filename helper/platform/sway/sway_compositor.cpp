@@ -81,7 +81,7 @@ Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
       resyncIntervalSeconds_(resyncIntervalSeconds),
       timer_(mainLoop) {}
 
-Compositor::~Compositor() {
+Compositor::~Compositor() {  // NOLINT(bugprone-exception-escape): see the header
   *alive_ = false;
   timer_.cancel();
   closeOutputWatch();

@@ -39,7 +39,8 @@ namespace tovrin::platform::sway {
 class Compositor {
  public:
   Compositor(asio::io_context& mainLoop, std::string socketPath, double resyncIntervalSeconds);
-  ~Compositor();
+  // The timer's cancel, the one call that could throw, reports no error in asio.
+  ~Compositor();  // NOLINT(bugprone-exception-escape)
   Compositor(const Compositor&) = delete;
   Compositor& operator=(const Compositor&) = delete;
 

@@ -85,6 +85,7 @@ std::optional<std::vector<std::string>> waylandGlobals(std::chrono::milliseconds
   wl_display_disconnect(display);
   if (!ok) return std::nullopt;
   std::vector<std::string> names;
+  names.reserve(globals.size());
   for (const Global& global : globals) names.push_back(global.interface);
   return names;
 }

@@ -41,7 +41,7 @@ void Desktop::start() {
   armTimer();
 }
 
-Desktop::~Desktop() {
+Desktop::~Desktop() {  // NOLINT(bugprone-exception-escape): see the header
   *alive_ = false;
   timer_.cancel();
   // Before the connector and the connection close the descriptors they wait on.

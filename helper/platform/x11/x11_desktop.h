@@ -46,7 +46,8 @@ struct DesktopState {
 class Desktop {
  public:
   Desktop(asio::io_context& mainLoop, std::string displayName, double resyncIntervalSeconds);
-  ~Desktop();
+  // The timer's cancel, the one call that could throw, reports no error in asio.
+  ~Desktop();  // NOLINT(bugprone-exception-escape)
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 

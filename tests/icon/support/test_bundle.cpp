@@ -25,9 +25,16 @@ int runProgram(const std::vector<std::string>& argv) {
 
 std::string makeBundle(const std::string& folder, const std::string& name) {
   const std::string app = folder + "/" + name;
-  int status = runProgram({"bash", TOVRIN_MAKE_BUNDLE_SCRIPT, "--helper=" TOVRIN_HELPER_PATH,
-                           "--plugin=" TOVRIN_DOCK_TILE_PATH,
-                           "--icon-maker=" TOVRIN_COLOUR_ICON_PATH, "--side=64", app});
+  std::vector<std::string> argv = {"bash",
+                                   TOVRIN_MAKE_BUNDLE_SCRIPT,
+                                   "--helper=" TOVRIN_HELPER_PATH,
+                                   "--icon-maker=" TOVRIN_COLOUR_ICON_PATH,
+                                   "--side=64",
+                                   app};
+#ifdef TOVRIN_DOCK_TILE_PATH
+  argv.insert(argv.begin() + 3, "--plugin=" TOVRIN_DOCK_TILE_PATH);
+#endif
+  int status = runProgram(argv);
   if (status != 0) throw std::runtime_error("make-bundle.sh failed");
   return app;
 }

@@ -1,4 +1,4 @@
-#include "helper/input/executable_path.h"
+#include "helper/process/executable_path.h"
 
 #include "helper/text/replace_invalid_utf8.h"
 
