@@ -1,7 +1,7 @@
 #include "helper/platform/gnome/shell_client.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/session_bus.h"
+#include "helper/platform/queues.h"
 
 #include <systemd/sd-bus.h>
 #include <asio/post.hpp>
@@ -330,7 +330,7 @@ bool ShellClient::synchronise() {
   // signals read so far leave it, without a call of its own. The descriptor's wait reads
   // the socket as data comes; only messages a blocking call read past while it waited
   // for its reply are left queued for the tick to take (counting them reads nothing).
-  if (AsioDispatch::runningTimerWork()) {
+  if (runningTimerWork()) {
     std::uint64_t queued = 0;
     if (sd_bus_get_n_queued_read(bus_, &queued) < 0 || queued > 0) pump();
     afterPump();

@@ -1,7 +1,7 @@
 #include "helper/platform/kwin/kwin_services.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/accessibility_bus.h"
+#include "helper/platform/queues.h"
 #include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/wayland_client.h"
 
@@ -33,7 +33,7 @@ void readWindowRecords(const KwinState& state, WindowInfoSink& sink) {
 std::optional<std::uint64_t> KwinWindowSource::changeCount() {
   // Outside a timer's tick only a barrier of its own could tell (each costs a call), and
   // the list read after it makes one anyway.
-  if (!AsioDispatch::runningTimerWork() || !session_.synchronise()) return std::nullopt;
+  if (!runningTimerWork() || !session_.synchronise()) return std::nullopt;
   return session_.changeCount();
 }
 

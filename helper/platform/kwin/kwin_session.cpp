@@ -1,7 +1,7 @@
 #include "helper/platform/kwin/kwin_session.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/session_bus.h"
+#include "helper/platform/queues.h"
 
 #include <systemd/sd-bus.h>
 #include <asio/post.hpp>
@@ -346,7 +346,7 @@ bool KwinSession::synchronise() {
   // reports read so far have left it, and costs KWin no call. The descriptor's wait
   // reads the bus as messages come; the tick processes only what a blocking call left
   // queued (counting them reads nothing), so an idle tick reads nothing from the socket.
-  if (AsioDispatch::runningTimerWork() && current()) {
+  if (runningTimerWork() && current()) {
     std::uint64_t queued = 0;
     if (sd_bus_get_n_queued_read(bus_, &queued) < 0 || queued > 0) processPending();
     return current();

@@ -1,6 +1,6 @@
 #include "helper/platform/sway/sway_compositor.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/queues.h"
 #include "helper/platform/sway/compositor_json.h"
 
 #include <asio/post.hpp>
@@ -303,7 +303,7 @@ bool Compositor::synchronise() {
   // events read so far leave it, without a round trip of its own. Nor does it read the
   // socket: the descriptor's wait reads events as they come (and sees a compositor that
   // went away), so on an idle desktop a read here would find nothing, once per query.
-  if (AsioDispatch::runningTimerWork()) {
+  if (runningTimerWork()) {
     drainEvents();
     if (connection_ && stale_) refresh();
     if (connection_ && outputCheck_.dueForTick(outputCheckInterval())) {

@@ -1,6 +1,6 @@
 #include "helper/platform/x11/x11_applications.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/queues.h"
 
 namespace tovrin::platform::x11 {
 
@@ -20,7 +20,7 @@ std::optional<RunningApplication> X11Applications::frontmostApplication() {
   }
   // A timer's tick tells the host nothing, and may land in the window manager's brief
   // passage through no active window: only an answer to work the host asked for counts.
-  if (!application && noFrontmost_ && !AsioDispatch::runningTimerWork()) noFrontmost_();
+  if (!application && noFrontmost_ && !runningTimerWork()) noFrontmost_();
   return application;
 }
 

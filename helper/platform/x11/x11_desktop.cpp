@@ -1,6 +1,6 @@
 #include "helper/platform/x11/x11_desktop.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/queues.h"
 #include "helper/platform/x11/x11_properties.h"
 
 #include <xcb/randr.h>
@@ -189,7 +189,7 @@ bool Desktop::synchronise() {
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
   // events read so far have left it (the descriptor's wait reads the rest as it comes).
   // Without a window manager the focus is known only from the round trip's reply.
-  if (AsioDispatch::runningTimerWork() && haveWindowManager_) {
+  if (runningTimerWork() && haveWindowManager_) {
     pump(false);
     if (connection_ && monitorCheck_.dueForTick(resyncInterval())) onTimer();
     return connection_ != nullptr;

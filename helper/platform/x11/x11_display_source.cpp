@@ -1,13 +1,13 @@
 #include "helper/platform/x11/x11_display_source.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/queues.h"
 
 namespace tovrin::platform::x11 {
 
 DisplayListResult X11DisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
   // Asking for the count is where a fresh reading starts; the ids follow from it. A
   // timer's tick takes the list RandR events and the desktop's own periodic re-read keep.
-  const bool reread = buffer.empty() && !AsioDispatch::runningTimerWork();
+  const bool reread = buffer.empty() && !runningTimerWork();
   const std::vector<Monitor>& monitors = desktop_.monitors(reread);
   if (buffer.empty()) return {0, static_cast<std::uint32_t>(monitors.size())};
   std::size_t written = std::min(buffer.size(), monitors.size());
@@ -31,7 +31,7 @@ std::uint32_t X11DisplaySource::mainDisplayId() {
   // Asked afresh, as the list is when a reply is built: a monitor replaced without a
   // RandR event would otherwise leave the main display's id one reading behind. A
   // timer's tick keeps to the list it already has.
-  const std::vector<Monitor>& monitors = desktop_.monitors(!AsioDispatch::runningTimerWork());
+  const std::vector<Monitor>& monitors = desktop_.monitors(!runningTimerWork());
   return monitors.empty() ? 0 : monitors.front().id;
 }
 
