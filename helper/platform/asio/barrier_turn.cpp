@@ -2,6 +2,7 @@
 
 #include "helper/platform/queues.h"
 
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 namespace tovrin::platform {

@@ -23,13 +23,15 @@
 #include "helper/platform/window_source.h"
 #include "helper/platform/workspace_events.h"
 
-#include <asio/io_context.hpp>
-
 #include <map>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform::gnome {
 

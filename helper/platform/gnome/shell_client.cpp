@@ -4,6 +4,7 @@
 #include "helper/platform/queues.h"
 
 #include <systemd/sd-bus.h>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <cmath>
@@ -277,10 +278,10 @@ void ShellClient::armWait() {
 void ShellClient::armRetry() {
   if (retryArmed_) return;
   retryArmed_ = true;
-  retry_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(resyncIntervalSeconds_)));
-  retry_.async_wait([this, alive = alive_](const std::error_code& error) {
-    if (!*alive || error) return;
+  const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_));
+  retry_.startAfter(delay, [this, alive = alive_] {
+    if (!*alive) return;
     retryArmed_ = false;
     if (subscribed_) return;
     if (bus_ != nullptr && sd_bus_is_open(bus_) <= 0) disconnect();

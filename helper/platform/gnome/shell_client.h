@@ -21,13 +21,11 @@
 
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/asio/loop_timer.h"
 #include "helper/platform/gnome/display_config.h"
 #include "helper/platform/gnome/shell_state.h"
 
 #include <systemd/sd-bus.h>
-#include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -121,7 +119,7 @@ class ShellClient {
 
   asio::io_context& mainLoop_;
   double resyncIntervalSeconds_;
-  asio::steady_timer retry_;
+  LoopTimer retry_;
   bool retryArmed_ = false;
 
   sd_bus* bus_ = nullptr;

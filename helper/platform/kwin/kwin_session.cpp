@@ -4,6 +4,7 @@
 #include "helper/platform/queues.h"
 
 #include <systemd/sd-bus.h>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <fcntl.h>

@@ -23,7 +23,6 @@
 #include "helper/platform/sway/sway_tree.h"
 
 #include <systemd/sd-bus.h>
-#include <asio/io_context.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +32,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform::kwin {
 

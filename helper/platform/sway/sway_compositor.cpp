@@ -3,6 +3,7 @@
 #include "helper/platform/queues.h"
 #include "helper/platform/sway/compositor_json.h"
 
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
@@ -198,10 +199,10 @@ std::chrono::steady_clock::duration Compositor::outputCheckInterval() const {
 void Compositor::armTimer() {
   // While connected, the outputs' re-read rides on the ticks that read the mirror
   // (synchronise); without a connection this timer is the reconnection schedule.
-  timer_.expires_at(outputCheck_.advance(connection_ ? outputCheckInterval() : resyncInterval(),
-                                         connection_ != nullptr));
-  timer_.async_wait([this, alive = alive_](const std::error_code& error) {
-    if (!*alive || error) return;
+  const auto due = outputCheck_.advance(connection_ ? outputCheckInterval() : resyncInterval(),
+                                        connection_ != nullptr);
+  timer_.startAt(due, [this, alive = alive_] {
+    if (!*alive) return;
     if (!connection_) {
       connect();
     } else {

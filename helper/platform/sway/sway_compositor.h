@@ -19,13 +19,11 @@
 
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/asio/loop_timer.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_tree.h"
 #include "helper/platform/sway/wayland_client.h"
-
-#include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -89,7 +87,7 @@ class Compositor {
   asio::io_context& mainLoop_;
   std::string socketPath_;
   double resyncIntervalSeconds_;
-  asio::steady_timer timer_;
+  LoopTimer timer_;
   TickRiddenCheck outputCheck_;  // the outputs' re-read
 
   std::unique_ptr<IpcConnection> connection_;

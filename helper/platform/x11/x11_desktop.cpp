@@ -5,6 +5,7 @@
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <algorithm>
@@ -158,11 +159,10 @@ std::chrono::steady_clock::duration Desktop::resyncInterval() const {
 void Desktop::armTimer() {
   // While connected, the monitors' check rides on the ticks that read the desktop
   // (synchronise); without a connection this timer is the reconnection schedule.
-  timer_.expires_at(monitorCheck_.advance(resyncInterval(), connection_ != nullptr));
-  timer_.async_wait([this, alive = alive_](const std::error_code& error) {
-    if (!*alive || error) return;
-    onTimer();
-  });
+  timer_.startAt(monitorCheck_.advance(resyncInterval(), connection_ != nullptr),
+                 [this, alive = alive_] {
+                   if (*alive) onTimer();
+                 });
 }
 
 void Desktop::onTimer() {

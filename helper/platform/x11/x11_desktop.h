@@ -13,15 +13,13 @@
 
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/asio/loop_timer.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/x11/x11_atoms.h"
 #include "helper/platform/x11/x11_connection.h"
 #include "helper/platform/x11/x11_connector.h"
 #include "helper/platform/x11/x11_monitors.h"
 #include "helper/platform/x11/x11_window_mirror.h"
-
-#include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -113,7 +111,7 @@ class Desktop {
   asio::io_context& mainLoop_;
   std::string displayName_;
   double resyncIntervalSeconds_;
-  asio::steady_timer timer_;
+  LoopTimer timer_;
   TickRiddenCheck monitorCheck_;
   std::uint64_t changeCount_ = 0;
 
