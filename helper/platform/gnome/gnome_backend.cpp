@@ -2,6 +2,7 @@
 
 #include "helper/platform/gnome/gnome_services.h"
 #include "helper/platform/linux/linux_services.h"
+#include "helper/platform/linux/mirror_display_source.h"
 
 #include <unistd.h>
 #include <cstdlib>
@@ -49,7 +50,7 @@ bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyn
 
   backend.name = "gnome";
   backend.windows = std::make_unique<gnome::GnomeWindowSource>(*client);
-  backend.displays = std::make_unique<gnome::GnomeDisplaySource>(*client);
+  backend.displays = std::make_unique<MirrorDisplaySource<gnome::ShellClient>>(*client);
   // The capture sample: the Shell's own screen-cast and remote-desktop sessions. Other
   // sources of the same fact are or-ed in here.
   std::function<bool()> captured = [client] { return client->screenCastRunning(); };

@@ -45,21 +45,6 @@ class GnomeWindowSource final : public WindowSource {
   ShellClient& client_;
 };
 
-class GnomeDisplaySource final : public DisplaySource {
- public:
-  explicit GnomeDisplaySource(ShellClient& client) : client_(client) {}
-  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
-  Rect displayBounds(std::uint32_t display) override;
-  std::uint32_t mainDisplayId() override;
-  std::vector<ScreenInfo> screens() override;
-  std::optional<std::string> displayUUID(std::uint32_t display) override;
-  void registerReconfigurationCallback(std::function<void()> onChange) override;
-
- private:
-  const GnomeDisplay* find(std::uint32_t display);
-  ShellClient& client_;
-};
-
 // The screen counts as captured while `captured` says so; it reads what its sources last
 // heard, without a call.
 class GnomeWindowServer final : public WindowServerLoader {

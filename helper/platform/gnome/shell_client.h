@@ -24,6 +24,7 @@
 #include "helper/platform/asio/loop_timer.h"
 #include "helper/platform/gnome/display_config.h"
 #include "helper/platform/gnome/shell_state.h"
+#include "helper/platform/linux/mirror_display_source.h"
 
 #include <systemd/sd-bus.h>
 #include <atomic>
@@ -79,6 +80,7 @@ class ShellClient {
   // The displays; empty while the extension is not there. Read again after DisplayConfig
   // or the extension said the monitors changed.
   const std::vector<GnomeDisplay>& displays();
+  const std::vector<GnomeDisplay>& displaysFor(DisplayQuery) { return displays(); }
 
   void onDisplaysChanged(std::function<void()> callback);
   // After every change of the mirror; `initial` for the first state of a subscription.

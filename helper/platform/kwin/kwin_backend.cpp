@@ -1,10 +1,12 @@
 #include "helper/platform/kwin/kwin_backend.h"
 
 #include "helper/platform/linux/linux_services.h"
+#include "helper/platform/linux/mirror_display_source.h"
 #include "helper/platform/pipewire/capture_window_server.h"
 
 #include "helper/platform/kwin/kwin_services.h"
 #include "helper/platform/kwin/kwin_session.h"
+#include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/sway_workspace_events.h"
 
 #include <chrono>
@@ -39,7 +41,8 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
 
   backend.name = "kwin";
   backend.windows = std::make_unique<kwin::KwinWindowSource>(*session);
-  backend.displays = std::make_unique<kwin::KwinDisplaySource>(*session);
+  backend.displays =
+      std::make_unique<MirrorDisplaySource<kwin::KwinSession>>(*session, MainDisplay::atOrigin);
   backend.windowServer =
       pipewire::withScreenCastWatch(std::make_unique<kwin::KwinWindowServer>(*session), mainLoop);
   backend.applications = std::move(applications);

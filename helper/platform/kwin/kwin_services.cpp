@@ -43,45 +43,6 @@ bool KwinWindowSource::readWindowInfo(WindowInfoSink& sink) {
   return true;
 }
 
-DisplayListResult KwinDisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
-  session_.synchronise();
-  std::vector<sway::SwayDisplay> displays = sway::displaysOf(session_.tree());
-  if (buffer.empty()) return {0, static_cast<std::uint32_t>(displays.size())};
-  std::size_t written = std::min(buffer.size(), displays.size());
-  for (std::size_t i = 0; i < written; ++i) buffer[i] = displays[i].id;
-  return {0, static_cast<std::uint32_t>(written)};
-}
-
-Rect KwinDisplaySource::displayBounds(std::uint32_t display) {
-  for (const sway::SwayDisplay& entry : sway::displaysOf(session_.tree())) {
-    if (entry.id == display) return entry.bounds;
-  }
-  return {};
-}
-
-std::uint32_t KwinDisplaySource::mainDisplayId() {
-  return sway::mainDisplayOf(sway::displaysOf(session_.tree()));
-}
-
-std::vector<ScreenInfo> KwinDisplaySource::screens() {
-  std::vector<ScreenInfo> screens;
-  for (const sway::SwayDisplay& display : sway::displaysOf(session_.tree())) {
-    screens.push_back({display.id, 0.0, {display.bounds.width, display.bounds.height}});
-  }
-  return screens;
-}
-
-std::optional<std::string> KwinDisplaySource::displayUUID(std::uint32_t display) {
-  for (const sway::SwayDisplay& entry : sway::displaysOf(session_.tree())) {
-    if (entry.id == display) return entry.uuid;
-  }
-  return std::nullopt;
-}
-
-void KwinDisplaySource::registerReconfigurationCallback(std::function<void()> onChange) {
-  session_.onDisplaysChanged(std::move(onChange));
-}
-
 std::optional<WindowServerFunctions> KwinWindowServer::open() {
   KwinSession* session = &session_;
   WindowServerFunctions functions;

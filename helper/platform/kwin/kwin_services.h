@@ -48,21 +48,6 @@ class KwinWindowSource final : public WindowSource {
 // Hands `sink` the window list of a mirror.
 void readWindowRecords(const KwinState& state, WindowInfoSink& sink);
 
-class KwinDisplaySource final : public DisplaySource {
- public:
-  explicit KwinDisplaySource(KwinSession& session) : session_(session) {}
-
-  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
-  Rect displayBounds(std::uint32_t display) override;
-  std::uint32_t mainDisplayId() override;
-  std::vector<ScreenInfo> screens() override;
-  std::optional<std::string> displayUUID(std::uint32_t display) override;
-  void registerReconfigurationCallback(std::function<void()> onChange) override;
-
- private:
-  KwinSession& session_;
-};
-
 class KwinWindowServer final : public WindowServerLoader {
  public:
   explicit KwinWindowServer(KwinSession& session) : session_(session) {}

@@ -2,6 +2,7 @@
 
 #include "helper/platform/linux/session_bus.h"
 #include "helper/platform/queues.h"
+#include "helper/platform/sway/sway_services.h"
 
 #include <systemd/sd-bus.h>
 #include <asio/io_context.hpp>
@@ -141,6 +142,11 @@ KwinSession::~KwinSession() {
   sd_bus_slot_unref(matchSlot_);
   // Not flushed: a flush waits for a hung bus without a limit.
   sd_bus_close_unref(bus_);
+}
+
+std::vector<sway::SwayDisplay> KwinSession::displaysFor(DisplayQuery query) {
+  if (query == DisplayQuery::count || query == DisplayQuery::ids) synchronise();
+  return sway::displaysOf(tree_);
 }
 
 void KwinSession::onDisplaysChanged(std::function<void()> callback) {

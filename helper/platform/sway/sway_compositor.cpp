@@ -2,6 +2,7 @@
 
 #include "helper/platform/queues.h"
 #include "helper/platform/sway/compositor_json.h"
+#include "helper/platform/sway/sway_services.h"
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -92,6 +93,11 @@ Compositor::~Compositor() {
 void Compositor::start() {
   connect();
   armTimer();
+}
+
+std::vector<SwayDisplay> Compositor::displaysFor(DisplayQuery) {
+  synchronise();
+  return displaysOf(tree_);
 }
 
 void Compositor::onDisplaysChanged(std::function<void()> callback) {

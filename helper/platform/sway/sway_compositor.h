@@ -20,6 +20,7 @@
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/asio/loop_timer.h"
+#include "helper/platform/linux/mirror_display_source.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_tree.h"
@@ -33,6 +34,8 @@
 #include <vector>
 
 namespace tovrin::platform::sway {
+
+struct SwayDisplay;
 
 class Compositor {
  public:
@@ -56,6 +59,8 @@ class Compositor {
   // stays the same, the mirror is as it was.
   std::uint64_t changeCount() const { return changeCount_; }
 
+  // The displays of the mirror's outputs, each query after a barrier of its own.
+  std::vector<SwayDisplay> displaysFor(DisplayQuery query);
   // Called after an output change, a lost or a new connection.
   void onDisplaysChanged(std::function<void()> callback);
   // Called after each change of the mirror; `initial` for the first tree of a connection.

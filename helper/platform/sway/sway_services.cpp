@@ -100,49 +100,6 @@ std::optional<Rect> dockOf(const SwayTree& tree) {
   return dock;
 }
 
-std::vector<SwayDisplay> SwayDisplaySource::current() {
-  compositor_.synchronise();
-  return displaysOf(compositor_.tree());
-}
-
-DisplayListResult SwayDisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
-  std::vector<SwayDisplay> displays = current();
-  if (buffer.empty()) return {0, static_cast<std::uint32_t>(displays.size())};
-  std::size_t written = std::min(buffer.size(), displays.size());
-  for (std::size_t i = 0; i < written; ++i) buffer[i] = displays[i].id;
-  return {0, static_cast<std::uint32_t>(written)};
-}
-
-Rect SwayDisplaySource::displayBounds(std::uint32_t display) {
-  for (const SwayDisplay& entry : current()) {
-    if (entry.id == display) return entry.bounds;
-  }
-  return {};
-}
-
-std::uint32_t SwayDisplaySource::mainDisplayId() {
-  return mainDisplayOf(current());
-}
-
-std::vector<ScreenInfo> SwayDisplaySource::screens() {
-  std::vector<ScreenInfo> screens;
-  for (const SwayDisplay& display : current()) {
-    screens.push_back({display.id, 0.0, {display.bounds.width, display.bounds.height}});
-  }
-  return screens;
-}
-
-std::optional<std::string> SwayDisplaySource::displayUUID(std::uint32_t display) {
-  for (const SwayDisplay& entry : current()) {
-    if (entry.id == display) return entry.uuid;
-  }
-  return std::nullopt;
-}
-
-void SwayDisplaySource::registerReconfigurationCallback(std::function<void()> onChange) {
-  compositor_.onDisplaysChanged(std::move(onChange));
-}
-
 std::optional<WindowServerFunctions> SwayWindowServer::open() {
   Compositor* compositor = &compositor_;
   WindowServerFunctions functions;

@@ -46,22 +46,6 @@ std::uint32_t mainDisplayOf(const std::vector<SwayDisplay>& displays);
 std::vector<SpaceRecord> spacesOf(const SwayTree& tree);
 std::optional<Rect> dockOf(const SwayTree& tree);
 
-class SwayDisplaySource final : public DisplaySource {
- public:
-  explicit SwayDisplaySource(Compositor& compositor) : compositor_(compositor) {}
-
-  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
-  Rect displayBounds(std::uint32_t display) override;
-  std::uint32_t mainDisplayId() override;
-  std::vector<ScreenInfo> screens() override;
-  std::optional<std::string> displayUUID(std::uint32_t display) override;
-  void registerReconfigurationCallback(std::function<void()> onChange) override;
-
- private:
-  std::vector<SwayDisplay> current();
-  Compositor& compositor_;
-};
-
 class SwayWindowServer final : public WindowServerLoader {
  public:
   explicit SwayWindowServer(Compositor& compositor) : compositor_(compositor) {}

@@ -50,6 +50,11 @@ Desktop::~Desktop() {
   descriptor_.reset();
 }
 
+const std::vector<Monitor>& Desktop::displaysFor(DisplayQuery query) {
+  const bool afresh = query == DisplayQuery::count || query == DisplayQuery::main;
+  return monitors(afresh && !runningTimerWork());
+}
+
 void Desktop::onDisplaysChanged(std::function<void()> callback) {
   displayCallbacks_.push_back(std::move(callback));
 }

@@ -14,6 +14,7 @@
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/asio/loop_timer.h"
+#include "helper/platform/linux/mirror_display_source.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/x11/x11_atoms.h"
 #include "helper/platform/x11/x11_connection.h"
@@ -73,6 +74,12 @@ class Desktop {
   // The monitors; `reread` asks the server now, else RandR events and the periodic
   // check decide when. Empty without a connection.
   const std::vector<Monitor>& monitors(bool reread = false);
+  // The monitors as a display query takes them: a count, where a reply's reading
+  // starts, and the main display are asked afresh (a monitor replaced without a RandR
+  // event would otherwise leave the main display's id one reading behind), the rest
+  // follow that reading. A timer's tick keeps to the list RandR events and the periodic
+  // check keep.
+  const std::vector<Monitor>& displaysFor(DisplayQuery query);
 
   // Called after a RandR change, a changed monitor list, a lost or a new connection.
   void onDisplaysChanged(std::function<void()> callback);
