@@ -54,7 +54,7 @@ bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyn
   // The capture sample: the Shell's own screen-cast and remote-desktop sessions. Other
   // sources of the same fact are or-ed in here.
   std::function<bool()> captured = [client] { return client->screenCastRunning(); };
-  backend.windowServer = std::make_unique<gnome::GnomeWindowServer>(*client, std::move(captured));
+  backend.windowServer = gnome::makeGnomeWindowServer(*client, std::move(captured));
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<gnome::GnomeInputSource>(*client);

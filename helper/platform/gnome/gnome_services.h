@@ -47,16 +47,8 @@ class GnomeWindowSource final : public WindowSource {
 
 // The screen counts as captured while `captured` says so; it reads what its sources last
 // heard, without a call.
-class GnomeWindowServer final : public WindowServerLoader {
- public:
-  GnomeWindowServer(ShellClient& client, std::function<bool()> captured)
-      : client_(client), captured_(std::move(captured)) {}
-  std::optional<WindowServerFunctions> open() override;
-
- private:
-  ShellClient& client_;
-  std::function<bool()> captured_;
-};
+std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(ShellClient& client,
+                                                          std::function<bool()> captured);
 
 class GnomeApplications final : public Applications {
  public:

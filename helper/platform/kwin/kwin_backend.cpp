@@ -44,7 +44,7 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
   backend.displays =
       std::make_unique<MirrorDisplaySource<kwin::KwinSession>>(*session, MainDisplay::atOrigin);
   backend.windowServer =
-      pipewire::withScreenCastWatch(std::make_unique<kwin::KwinWindowServer>(*session), mainLoop);
+      pipewire::withScreenCastWatch(kwin::makeKwinWindowServer(*session), mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<kwin::KwinInputSource>(session->pointer());

@@ -1,6 +1,7 @@
 #include "helper/platform/kwin/kwin_services.h"
 
 #include "helper/platform/linux/accessibility_bus.h"
+#include "helper/platform/linux/mirror_window_server.h"
 #include "helper/platform/queues.h"
 #include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/wayland_client.h"
@@ -43,28 +44,20 @@ bool KwinWindowSource::readWindowInfo(WindowInfoSink& sink) {
   return true;
 }
 
-std::optional<WindowServerFunctions> KwinWindowServer::open() {
-  KwinSession* session = &session_;
-  WindowServerFunctions functions;
-  functions.mainConnectionID = [] { return std::int32_t{1}; };
+std::unique_ptr<WindowServerLoader> makeKwinWindowServer(KwinSession& session) {
   // The spaces and the Dock are asked for right after the window list or the frontmost
   // application, whose barrier brought the mirror up to date: they read it as it is.
-  functions.copyManagedDisplaySpaces =
-      [session](std::int32_t) -> std::optional<std::vector<SpaceRecord>> {
-    if (!session->current()) return std::nullopt;
-    return sway::spacesOf(session->tree());
+  MirrorWindowServerParts parts;
+  parts.spaces = [&session]() -> std::optional<std::vector<SpaceRecord>> {
+    if (!session.current()) return std::nullopt;
+    return sway::spacesOf(session.tree());
   };
-  functions.isScreenWatcherPresent = [] { return false; };
-  functions.getDockRectWithReason = [session](std::int32_t, Rect* rect,
-                                              std::int32_t* reason) -> std::int32_t {
-    if (reason != nullptr) *reason = 0;
-    if (!session->current()) return 1;
-    std::optional<Rect> dock = sway::dockOf(session->tree());
-    if (!dock || rect == nullptr) return 1;
-    *rect = *dock;
-    return 0;
+  parts.dock = [&session]() -> std::optional<Rect> {
+    if (!session.current()) return std::nullopt;
+    return sway::dockOf(session.tree());
   };
-  return functions;
+  parts.captured = [] { return false; };
+  return std::make_unique<MirrorWindowServer>(std::move(parts));
 }
 
 std::optional<RunningApplication> KwinApplications::runningApplication(pid_t pid) {

@@ -48,14 +48,8 @@ class KwinWindowSource final : public WindowSource {
 // Hands `sink` the window list of a mirror.
 void readWindowRecords(const KwinState& state, WindowInfoSink& sink);
 
-class KwinWindowServer final : public WindowServerLoader {
- public:
-  explicit KwinWindowServer(KwinSession& session) : session_(session) {}
-  std::optional<WindowServerFunctions> open() override;
-
- private:
-  KwinSession& session_;
-};
+// The spaces and the Dock from the mirror as it stands.
+std::unique_ptr<WindowServerLoader> makeKwinWindowServer(KwinSession& session);
 
 class KwinApplications final : public Applications {
  public:

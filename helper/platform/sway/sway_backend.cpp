@@ -67,8 +67,8 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
   backend.windows = std::make_unique<sway::SwayWindowSource>(*compositor);
   backend.displays =
       std::make_unique<MirrorDisplaySource<sway::Compositor>>(*compositor, MainDisplay::atOrigin);
-  backend.windowServer = pipewire::withScreenCastWatch(
-      std::make_unique<sway::SwayWindowServer>(*compositor), mainLoop);
+  backend.windowServer =
+      pipewire::withScreenCastWatch(sway::makeSwayWindowServer(*compositor), mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<sway::SwayInputSource>();

@@ -1,6 +1,7 @@
 #include "helper/platform/sway/sway_services.h"
 
 #include "helper/platform/linux/display_identity.h"
+#include "helper/platform/linux/mirror_window_server.h"
 
 #include <algorithm>
 
@@ -100,26 +101,18 @@ std::optional<Rect> dockOf(const SwayTree& tree) {
   return dock;
 }
 
-std::optional<WindowServerFunctions> SwayWindowServer::open() {
-  Compositor* compositor = &compositor_;
-  WindowServerFunctions functions;
-  functions.mainConnectionID = [] { return std::int32_t{1}; };
-  functions.copyManagedDisplaySpaces =
-      [compositor](std::int32_t) -> std::optional<std::vector<SpaceRecord>> {
-    if (!compositor->synchronise()) return std::nullopt;
-    return spacesOf(compositor->tree());
+std::unique_ptr<WindowServerLoader> makeSwayWindowServer(Compositor& compositor) {
+  MirrorWindowServerParts parts;
+  parts.spaces = [&compositor]() -> std::optional<std::vector<SpaceRecord>> {
+    if (!compositor.synchronise()) return std::nullopt;
+    return spacesOf(compositor.tree());
   };
-  functions.isScreenWatcherPresent = [] { return false; };
-  functions.getDockRectWithReason = [compositor](std::int32_t, Rect* rect,
-                                                 std::int32_t* reason) -> std::int32_t {
-    if (reason != nullptr) *reason = 0;
-    if (!compositor->synchronise()) return 1;
-    std::optional<Rect> dock = dockOf(compositor->tree());
-    if (!dock || rect == nullptr) return 1;
-    *rect = *dock;
-    return 0;
+  parts.dock = [&compositor]() -> std::optional<Rect> {
+    if (!compositor.synchronise()) return std::nullopt;
+    return dockOf(compositor.tree());
   };
-  return functions;
+  parts.captured = [] { return false; };
+  return std::make_unique<MirrorWindowServer>(std::move(parts));
 }
 
 }  // namespace tovrin::platform::sway

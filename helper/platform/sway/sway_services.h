@@ -20,6 +20,8 @@
 #include "helper/platform/display_source.h"
 #include "helper/platform/sway/sway_compositor.h"
 #include "helper/platform/window_server.h"
+
+#include <memory>
 #include "helper/platform/window_source.h"
 
 namespace tovrin::platform::sway {
@@ -46,13 +48,7 @@ std::uint32_t mainDisplayOf(const std::vector<SwayDisplay>& displays);
 std::vector<SpaceRecord> spacesOf(const SwayTree& tree);
 std::optional<Rect> dockOf(const SwayTree& tree);
 
-class SwayWindowServer final : public WindowServerLoader {
- public:
-  explicit SwayWindowServer(Compositor& compositor) : compositor_(compositor) {}
-  std::optional<WindowServerFunctions> open() override;
-
- private:
-  Compositor& compositor_;
-};
+// The spaces and the Dock from the mirror, each after a barrier.
+std::unique_ptr<WindowServerLoader> makeSwayWindowServer(Compositor& compositor);
 
 }  // namespace tovrin::platform::sway
