@@ -3,6 +3,7 @@
 #include "helper/platform/gnome/gnome_services.h"
 #include "helper/platform/linux/linux_services.h"
 #include "helper/platform/linux/mirror_display_source.h"
+#include "helper/platform/linux/mirror_window_source.h"
 
 #include <unistd.h>
 #include <cstdlib>
@@ -49,7 +50,10 @@ bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyn
   }
 
   backend.name = "gnome";
-  backend.windows = std::make_unique<gnome::GnomeWindowSource>(*client);
+  backend.windows = std::make_unique<MirrorWindowSource<gnome::ShellClient>>(
+      *client, [](gnome::ShellClient& mirror, WindowInfoSink& sink) {
+        gnome::readWindowRecords(mirror.state(), sink);
+      });
   backend.displays = std::make_unique<MirrorDisplaySource<gnome::ShellClient>>(*client);
   // The capture sample: the Shell's own screen-cast and remote-desktop sessions. Other
   // sources of the same fact are or-ed in here.

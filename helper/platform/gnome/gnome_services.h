@@ -35,16 +35,6 @@ class io_context;
 
 namespace tovrin::platform::gnome {
 
-class GnomeWindowSource final : public WindowSource {
- public:
-  explicit GnomeWindowSource(ShellClient& client) : client_(client) {}
-  bool readWindowInfo(WindowInfoSink& sink) override;
-  std::optional<std::uint64_t> changeCount() override;
-
- private:
-  ShellClient& client_;
-};
-
 // The screen counts as captured while `captured` says so; it reads what its sources last
 // heard, without a call.
 std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(ShellClient& client,

@@ -2,6 +2,7 @@
 
 #include "helper/platform/linux/linux_services.h"
 #include "helper/platform/linux/mirror_display_source.h"
+#include "helper/platform/linux/mirror_window_source.h"
 #include "helper/platform/pipewire/capture_window_server.h"
 
 #include "helper/platform/kwin/kwin_services.h"
@@ -40,7 +41,14 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
   session->start();
 
   backend.name = "kwin";
-  backend.windows = std::make_unique<kwin::KwinWindowSource>(*session);
+  // Outside a timer's tick only a barrier of its own could tell the change count (each
+  // costs a call), and the list read after it makes one anyway.
+  backend.windows = std::make_unique<MirrorWindowSource<kwin::KwinSession>>(
+      *session,
+      [](kwin::KwinSession& mirror, WindowInfoSink& sink) {
+        kwin::readWindowRecords(mirror.state(), sink);
+      },
+      ChangeCountRead::onTicksOnly);
   backend.displays =
       std::make_unique<MirrorDisplaySource<kwin::KwinSession>>(*session, MainDisplay::atOrigin);
   backend.windowServer =

@@ -2,7 +2,6 @@
 
 #include "helper/platform/linux/accessibility_bus.h"
 #include "helper/platform/linux/mirror_window_server.h"
-#include "helper/platform/queues.h"
 #include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/wayland_client.h"
 
@@ -29,19 +28,6 @@ void readWindowRecords(const KwinState& state, WindowInfoSink& sink) {
     record.placedByDesktop = window.maximized && !window.fullscreen;
     sink.take(record);
   }
-}
-
-std::optional<std::uint64_t> KwinWindowSource::changeCount() {
-  // Outside a timer's tick only a barrier of its own could tell (each costs a call), and
-  // the list read after it makes one anyway.
-  if (!runningTimerWork() || !session_.synchronise()) return std::nullopt;
-  return session_.changeCount();
-}
-
-bool KwinWindowSource::readWindowInfo(WindowInfoSink& sink) {
-  if (!session_.synchronise()) return false;
-  readWindowRecords(session_.state(), sink);
-  return true;
 }
 
 std::unique_ptr<WindowServerLoader> makeKwinWindowServer(KwinSession& session) {

@@ -35,16 +35,6 @@
 
 namespace tovrin::platform::kwin {
 
-class KwinWindowSource final : public WindowSource {
- public:
-  explicit KwinWindowSource(KwinSession& session) : session_(session) {}
-  bool readWindowInfo(WindowInfoSink& sink) override;
-  std::optional<std::uint64_t> changeCount() override;
-
- private:
-  KwinSession& session_;
-};
-
 // Hands `sink` the window list of a mirror.
 void readWindowRecords(const KwinState& state, WindowInfoSink& sink);
 

@@ -2,6 +2,7 @@
 
 #include "helper/platform/linux/linux_services.h"
 #include "helper/platform/linux/mirror_display_source.h"
+#include "helper/platform/linux/mirror_window_source.h"
 #include "helper/platform/pipewire/capture_window_server.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_applications.h"
@@ -64,7 +65,8 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
   compositor->start();
 
   backend.name = "sway";
-  backend.windows = std::make_unique<sway::SwayWindowSource>(*compositor);
+  backend.windows =
+      std::make_unique<MirrorWindowSource<sway::Compositor>>(*compositor, sway::readViews);
   backend.displays =
       std::make_unique<MirrorDisplaySource<sway::Compositor>>(*compositor, MainDisplay::atOrigin);
   backend.windowServer =

@@ -12,15 +12,9 @@ constexpr std::int64_t fullscreenSpace = 4;
 
 }  // namespace
 
-std::optional<std::uint64_t> SwayWindowSource::changeCount() {
-  if (!compositor_.synchronise()) return std::nullopt;
-  return compositor_.changeCount();
-}
-
 // One record refilled per view: each value keeps its kind, so is overwritten in place.
-bool SwayWindowSource::readWindowInfo(WindowInfoSink& sink) {
-  if (!compositor_.synchronise()) return false;
-  const std::vector<View>& views = compositor_.tree().views;
+void readViews(Compositor& compositor, WindowInfoSink& sink) {
+  const std::vector<View>& views = compositor.tree().views;
   sink.expect(views.size());
   WindowInfoRecord record;
   for (const View& view : views) {
@@ -33,7 +27,6 @@ bool SwayWindowSource::readWindowInfo(WindowInfoSink& sink) {
     record.placedByDesktop = view.place == ViewPlace::tiled;
     sink.take(record);
   }
-  return true;
 }
 
 std::vector<SwayDisplay> displaysOf(const SwayTree& tree) {

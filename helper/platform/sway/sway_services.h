@@ -26,15 +26,8 @@
 
 namespace tovrin::platform::sway {
 
-class SwayWindowSource final : public WindowSource {
- public:
-  explicit SwayWindowSource(Compositor& compositor) : compositor_(compositor) {}
-  bool readWindowInfo(WindowInfoSink& sink) override;
-  std::optional<std::uint64_t> changeCount() override;
-
- private:
-  Compositor& compositor_;
-};
+// Hands `sink` the views of the compositor's mirror.
+void readViews(Compositor& compositor, WindowInfoSink& sink);
 
 struct SwayDisplay {
   std::uint32_t id = 0;
