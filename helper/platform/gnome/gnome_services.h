@@ -16,7 +16,7 @@
 #include "helper/platform/gnome/shell_client.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/linux/application_events.h"
-#include "helper/platform/linux/application_identities.h"
+#include "helper/platform/linux/mirror_applications.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/process_activity.h"
 #include "helper/platform/window_server.h"
@@ -40,16 +40,14 @@ namespace tovrin::platform::gnome {
 std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(ShellClient& client,
                                                           std::function<bool()> captured);
 
-class GnomeApplications final : public Applications {
+// What the Shell says of the windows of `pid`, top of the stack first.
+std::vector<WindowNaming> shellWindowNamings(ShellClient& client, pid_t pid);
+
+class GnomeApplications final : public MirrorApplications<ShellClient> {
  public:
   GnomeApplications(ShellClient& client, DesktopEntries entries)
-      : client_(client), identities_(std::move(entries)) {}
-  std::optional<RunningApplication> runningApplication(pid_t pid) override;
-  std::optional<RunningApplication> frontmostApplication() override;
-
- private:
-  ShellClient& client_;
-  ApplicationIdentities identities_;
+      : MirrorApplications(client, std::move(entries), shellWindowNamings,
+                           [](ShellClient& mirror) { return mirror.state().focusedPid(); }) {}
 };
 
 // Launches when a process first owns an ordinary window, activations when the focus

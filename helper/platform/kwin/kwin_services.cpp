@@ -46,23 +46,6 @@ std::unique_ptr<WindowServerLoader> makeKwinWindowServer(KwinSession& session) {
   return std::make_unique<MirrorWindowServer>(std::move(parts));
 }
 
-std::optional<RunningApplication> KwinApplications::runningApplication(pid_t pid) {
-  return identities_.identify(pid, [this, pid] {
-    std::vector<WindowNaming> windows;
-    const sway::SwayTree& tree = session_.tree();
-    if (auto found = tree.owners.find(pid); found != tree.owners.end())
-      windows.push_back({found->second.appId, found->second.windowClass});
-    return windows;
-  });
-}
-
-std::optional<RunningApplication> KwinApplications::frontmostApplication() {
-  if (!session_.synchronise()) return std::nullopt;
-  pid_t pid = session_.tree().focusedPid;
-  if (pid <= 0) return std::nullopt;
-  return runningApplication(pid);
-}
-
 bool KwinPermissions::preflightListenEventAccess() {
   return evdev::inputDevicesReadable(deviceFolder_);
 }

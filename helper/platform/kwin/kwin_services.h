@@ -27,8 +27,9 @@
 #include "helper/platform/evdev/evdev_input.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/kwin/kwin_session.h"
-#include "helper/platform/linux/application_identities.h"
+#include "helper/platform/linux/mirror_applications.h"
 #include "helper/platform/permissions.h"
+#include "helper/platform/sway/sway_applications.h"
 #include "helper/platform/sway/sway_input.h"
 #include "helper/platform/window_server.h"
 #include "helper/platform/window_source.h"
@@ -41,16 +42,13 @@ void readWindowRecords(const KwinState& state, WindowInfoSink& sink);
 // The spaces and the Dock from the mirror as it stands.
 std::unique_ptr<WindowServerLoader> makeKwinWindowServer(KwinSession& session);
 
-class KwinApplications final : public Applications {
+class KwinApplications final : public MirrorApplications<KwinSession> {
  public:
   KwinApplications(KwinSession& session, DesktopEntries entries)
-      : session_(session), identities_(std::move(entries)) {}
-  std::optional<RunningApplication> runningApplication(pid_t pid) override;
-  std::optional<RunningApplication> frontmostApplication() override;
-
- private:
-  KwinSession& session_;
-  ApplicationIdentities identities_;
+      : MirrorApplications(
+            session, std::move(entries),
+            [](KwinSession& mirror, pid_t pid) { return sway::viewNamings(mirror.tree(), pid); },
+            [](KwinSession& mirror) { return mirror.tree().focusedPid; }) {}
 };
 
 // Called from the input queue only, like the input source it wraps.
