@@ -22,6 +22,7 @@
 #include "helper/platform/x11/x11_monitors.h"
 #include "helper/platform/x11/x11_window_mirror.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -106,8 +107,21 @@ class Desktop {
   // Applies queued events and asks what they left open, until nothing is queued.
   void pump(bool readSocket);
   void handle(const xcb_generic_event_t* event);
+  // A root property the desktop follows: how it is asked for and what its reply sets.
+  struct RootProperty {
+    xcb_atom_t DesktopAtoms::*atom;
+    xcb_atom_t type;
+    std::uint32_t length;
+    void (Desktop::*take)(xcb_get_property_cookie_t cookie);
+  };
+  static constexpr std::size_t rootPropertyCount = 4;
+  static const std::array<RootProperty, rootPropertyCount> rootProperties;
+  void markRootDirty(xcb_atom_t atom);
   void refreshRoot();
-  void readClientList();
+  void takeActiveWindow(xcb_get_property_cookie_t cookie);
+  void takeCurrentDesktop(xcb_get_property_cookie_t cookie);
+  void takeWindowManagerCheck(xcb_get_property_cookie_t cookie);
+  void takeClientList(xcb_get_property_cookie_t cookie);
   void resolveClients();
   // The client entry of a destroyed window goes back to unresolved.
   void forgetOwner(xcb_window_t window);
@@ -133,7 +147,7 @@ class Desktop {
   std::uint8_t randrFirstEvent_ = 0;
   bool haveRandr_ = false;
 
-  bool activeDirty_ = true, desktopDirty_ = true, clientListDirty_ = true, wmCheckDirty_ = true;
+  std::array<bool, rootPropertyCount> rootDirty_{};  // by rootProperties' order
   xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
   xcb_window_t focusWindow_ = XCB_WINDOW_NONE;
   bool haveWindowManager_ = false;
