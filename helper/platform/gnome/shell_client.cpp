@@ -157,27 +157,27 @@ bool ShellClient::connect() {
   if (bus_ != nullptr) return true;
   bus_ = openSessionBusBy(BusClock::now() + busDeadline);
   if (bus_ == nullptr) return false;
-  auto match = [this](const char* rule, sd_bus_message_handler_t handler) {
+  auto match = [this](const std::string& rule, sd_bus_message_handler_t handler) {
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus_, &slot, rule, handler, this) >= 0) slots_.push_back(slot);
+    if (sd_bus_add_match(bus_, &slot, rule.c_str(), handler, this) >= 0) slots_.push_back(slot);
   };
   // The extension sends its signals to the helper alone; the sender is checked below.
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Changed'",
-      &ShellClient::onChanged);
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Pending'",
-      &ShellClient::onPending);
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Input'",
-      &ShellClient::onInput);
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Flags'",
-      &ShellClient::onFlags);
+  struct ExtensionSignal {
+    const char* member;
+    sd_bus_message_handler_t handler;
+  };
+  static constexpr ExtensionSignal extensionSignals[] = {
+      {"Changed", &ShellClient::onChanged},
+      {"Pending", &ShellClient::onPending},
+      {"Input", &ShellClient::onInput},
+      {"Flags", &ShellClient::onFlags},
+  };
+  for (const ExtensionSignal& signal : extensionSignals) {
+    match(std::string("type='signal',path='/com/tovrin/desktop/Shell',"
+                      "interface='com.tovrin.desktop.Shell',member='") +
+              signal.member + "'",
+          signal.handler);
+  }
   match(
       "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
       "member='NameOwnerChanged',arg0='com.tovrin.desktop.Shell'",
