@@ -4,6 +4,7 @@
 // (platform/asio), the tests a manual clock (tests/support/manual_loop.h).
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,5 +63,18 @@ class Dispatch {
   virtual std::unique_ptr<Queue> makeConcurrentQueue(const std::string& label,
                                                      QualityOfService qos) = 0;
 };
+
+// The barrier policy, answered by whichever dispatch the program is built with. Work
+// that no host command waits on (a timer's firing, a delayed call) may read the state a
+// backend already mirrors; anything else pays for a round trip that orders it after
+// what the desktop did before the command.
+
+// True while the calling thread runs a timer's firing or a delayed call.
+bool runningTimerWork();
+
+// How many pieces of work from the main queue (not the loop's own timers, waits and
+// posts) have started on the calling thread: one more means the work running now came
+// through the queue after whatever read the count before.
+std::uint64_t mainQueueWorkStarted();
 
 }  // namespace tovrin::platform

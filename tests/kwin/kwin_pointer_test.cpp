@@ -11,6 +11,7 @@
 #include "tests/kwin/kwin_desktop.h"
 
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>

@@ -176,14 +176,12 @@ TEST_F(AsioDispatchTest, TimerFiringsAndDelayedCallsAreTimerWorkAndNothingElseIs
       dispatch->makeSerialQueue("tovrin-helper.test", QualityOfService::utility);
   std::unique_ptr<Timer> serialTimer;
   onMain([&] {
-    timer =
-        dispatch->main().makeTimer([&] { inTimer.set_value(AsioDispatch::runningTimerWork()); });
+    timer = dispatch->main().makeTimer([&] { inTimer.set_value(runningTimerWork()); });
     timer->schedule(0.01, 0, 1ms);
-    dispatch->main().after(0.01, [&] { inDelayed.set_value(AsioDispatch::runningTimerWork()); });
+    dispatch->main().after(0.01, [&] { inDelayed.set_value(runningTimerWork()); });
   });
   serial->sync([&] {
-    serialTimer =
-        serial->makeTimer([&] { inSerialTimer.set_value(AsioDispatch::runningTimerWork()); });
+    serialTimer = serial->makeTimer([&] { inSerialTimer.set_value(runningTimerWork()); });
     serialTimer->schedule(0.01, 0, 1ms);
   });
   EXPECT_TRUE(inTimer.get_future().get());
@@ -191,11 +189,11 @@ TEST_F(AsioDispatchTest, TimerFiringsAndDelayedCallsAreTimerWorkAndNothingElseIs
   EXPECT_TRUE(inSerialTimer.get_future().get());
   std::promise<void> posted;
   dispatch->main().async([&] {
-    inPosted = AsioDispatch::runningTimerWork();
+    inPosted = runningTimerWork();
     posted.set_value();
   });
   posted.get_future().wait();
-  onMain([&] { inSync = AsioDispatch::runningTimerWork(); });
+  onMain([&] { inSync = runningTimerWork(); });
   EXPECT_FALSE(inPosted);
   EXPECT_FALSE(inSync);
   onMain([&] { timer.reset(); });

@@ -4,6 +4,7 @@
 #include "helper/platform/sway/sway_workspace_events.h"
 
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
 
 #include <signal.h>
 #include <sys/prctl.h>

@@ -12,6 +12,7 @@
 #include "tests/desktop/test_client_process.h"
 
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
 
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 #include "helper/platform/x11/x11_workspace_events.h"
 
 #include <gtest/gtest.h>
+#include <asio/io_context.hpp>
 
 #include <unistd.h>
 

@@ -378,11 +378,11 @@ Queue& AsioDispatch::main() {
   return *main_;
 }
 
-bool AsioDispatch::runningTimerWork() {
+bool runningTimerWork() {
   return inTimerWork;
 }
 
-std::uint64_t AsioDispatch::mainQueueWorkStarted() {
+std::uint64_t mainQueueWorkStarted() {
   return mainQueueWork;
 }
 

@@ -26,16 +26,6 @@ class AsioDispatch final : public Dispatch {
   // For backends whose descriptors are waited on in the main loop.
   asio::io_context& mainContext();
 
-  // True while the calling thread runs a timer's firing or a delayed call: work that no
-  // host command waits on, which may take the state a backend already holds instead of
-  // paying for a barrier that orders it after the command.
-  static bool runningTimerWork();
-
-  // How many pieces of work from the main queue (not the loop's own timers, waits and
-  // posts) have started on the calling thread: one more means the work running now
-  // came through the queue after whatever read the count before.
-  static std::uint64_t mainQueueWorkStarted();
-
   // How long the main loop stays awake after running work posted from another thread.
   static constexpr std::chrono::microseconds mainSpinAfterForeignWork{50};
 

@@ -7,10 +7,12 @@
 // it was queued while the work that took this one still ran; so does anything queued
 // on the loop after the barrier was taken.
 
-#include <asio/io_context.hpp>
-
 #include <cstdint>
 #include <memory>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform {
 

@@ -5,11 +5,12 @@
 // destroyed no call comes, not even one whose readiness the loop had already taken; and
 // `ready` may destroy the wait that called it.
 
-#include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
-
 #include <functional>
 #include <memory>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform {
 
@@ -34,7 +35,8 @@ class DescriptorWait {
     bool alive = true;
     bool armed = false;
   };
-  asio::posix::stream_descriptor descriptor_;
+  struct Descriptor;  // the loop's handle on the descriptor, kept out of this header
+  std::unique_ptr<Descriptor> descriptor_;
   std::shared_ptr<Shared> shared_;
 };
 

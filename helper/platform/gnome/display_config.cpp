@@ -89,13 +89,21 @@ std::uint32_t displayIdOf(std::string_view uuid) {
   return displayIdFor(uuid);
 }
 
-std::optional<std::vector<GnomeDisplay>> parseCurrentState(sd_bus_message* reply) {
-  Reader in{reply};
-  std::uint32_t serial = 0;
-  in.check(sd_bus_message_read(reply, "u", &serial));
+namespace {
 
-  // Each monitor's current mode size.
-  std::map<MonitorSpec, std::pair<double, double>> modes;
+using ModeSizes = std::map<MonitorSpec, std::pair<double, double>>;
+
+struct Logical {
+  std::int32_t x = 0, y = 0;
+  double scale = 1;
+  std::uint32_t transform = 0;
+  bool primary = false;
+  std::vector<MonitorSpec> monitors;
+};
+
+// Each monitor's current mode size.
+ModeSizes readModes(Reader& in) {
+  ModeSizes modes;
   if (in.enter('a', "((ssss)a(siiddada{sv})a{sv})")) {
     while (in.enter('r', "(ssss)a(siiddada{sv})a{sv}")) {
       MonitorSpec spec;
@@ -106,7 +114,7 @@ std::optional<std::vector<GnomeDisplay>> parseCurrentState(sd_bus_message* reply
           std::int32_t width = 0, height = 0;
           double refresh = 0, preferredScale = 0;
           in.check(
-              sd_bus_message_read(reply, "siidd", &id, &width, &height, &refresh, &preferredScale));
+              sd_bus_message_read(in.m, "siidd", &id, &width, &height, &refresh, &preferredScale));
           in.skip("ad");
           if (readIsCurrent(in)) modes[spec] = {double(width), double(height)};
           in.exit();
@@ -118,20 +126,16 @@ std::optional<std::vector<GnomeDisplay>> parseCurrentState(sd_bus_message* reply
     }
     in.exit();
   }
+  return modes;
+}
 
-  struct Logical {
-    std::int32_t x = 0, y = 0;
-    double scale = 1;
-    std::uint32_t transform = 0;
-    bool primary = false;
-    std::vector<MonitorSpec> monitors;
-  };
+std::vector<Logical> readLogicalMonitors(Reader& in) {
   std::vector<Logical> logicals;
   if (in.enter('a', "(iiduba(ssss)a{sv})")) {
     while (in.enter('r', "iiduba(ssss)a{sv}")) {
       Logical logical;
       int primary = 0;
-      in.check(sd_bus_message_read(reply, "iidub", &logical.x, &logical.y, &logical.scale,
+      in.check(sd_bus_message_read(in.m, "iidub", &logical.x, &logical.y, &logical.scale,
                                    &logical.transform, &primary));
       logical.primary = primary != 0;
       if (in.enter('a', "(ssss)")) {
@@ -145,16 +149,19 @@ std::optional<std::vector<GnomeDisplay>> parseCurrentState(sd_bus_message* reply
     }
     in.exit();
   }
+  return logicals;
+}
 
-  // Layout mode 1 sizes logical monitors in logical pixels (mode size over scale),
-  // 2 in physical pixels.
+// Layout mode 1 sizes logical monitors in logical pixels (mode size over scale),
+// 2 in physical pixels.
+std::uint32_t readLayoutMode(Reader& in) {
   std::uint32_t layoutMode = 1;
   if (in.enter('a', "{sv}")) {
     while (in.enter('e', "sv")) {
       const char* key = nullptr;
-      in.check(sd_bus_message_read(reply, "s", &key));
+      in.check(sd_bus_message_read(in.m, "s", &key));
       if (in.ok && std::string_view(key) == "layout-mode" && in.enter('v', "u")) {
-        in.check(sd_bus_message_read(reply, "u", &layoutMode));
+        in.check(sd_bus_message_read(in.m, "u", &layoutMode));
         in.exit();
       } else {
         in.skip("v");
@@ -163,8 +170,12 @@ std::optional<std::vector<GnomeDisplay>> parseCurrentState(sd_bus_message* reply
     }
     in.exit();
   }
-  if (!in.ok) return std::nullopt;
+  return layoutMode;
+}
 
+// One display per logical monitor, sized by its first monitor's mode; the primary first.
+std::vector<GnomeDisplay> displaysOf(const ModeSizes& modes, const std::vector<Logical>& logicals,
+                                     std::uint32_t layoutMode) {
   std::vector<GnomeDisplay> displays;
   for (const Logical& logical : logicals) {
     if (logical.monitors.empty()) continue;
@@ -187,6 +198,19 @@ std::optional<std::vector<GnomeDisplay>> parseCurrentState(sd_bus_message* reply
   std::stable_partition(displays.begin(), displays.end(),
                         [](const GnomeDisplay& display) { return display.primary; });
   return displays;
+}
+
+}  // namespace
+
+std::optional<std::vector<GnomeDisplay>> parseCurrentState(sd_bus_message* reply) {
+  Reader in{reply};
+  std::uint32_t serial = 0;
+  in.check(sd_bus_message_read(reply, "u", &serial));
+  const ModeSizes modes = readModes(in);
+  const std::vector<Logical> logicals = readLogicalMonitors(in);
+  const std::uint32_t layoutMode = readLayoutMode(in);
+  if (!in.ok) return std::nullopt;
+  return displaysOf(modes, logicals, layoutMode);
 }
 
 std::optional<std::vector<GnomeDisplay>> readDisplayConfig(sd_bus* bus,

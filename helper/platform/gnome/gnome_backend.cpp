@@ -2,6 +2,8 @@
 
 #include "helper/platform/gnome/gnome_services.h"
 #include "helper/platform/linux/linux_services.h"
+#include "helper/platform/linux/mirror_display_source.h"
+#include "helper/platform/linux/mirror_window_source.h"
 
 #include <unistd.h>
 #include <cstdlib>
@@ -48,12 +50,15 @@ bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyn
   }
 
   backend.name = "gnome";
-  backend.windows = std::make_unique<gnome::GnomeWindowSource>(*client);
-  backend.displays = std::make_unique<gnome::GnomeDisplaySource>(*client);
+  backend.windows = std::make_unique<MirrorWindowSource<gnome::ShellClient>>(
+      *client, [](gnome::ShellClient& mirror, WindowInfoSink& sink) {
+        gnome::readWindowRecords(mirror.state(), sink);
+      });
+  backend.displays = std::make_unique<MirrorDisplaySource<gnome::ShellClient>>(*client);
   // The capture sample: the Shell's own screen-cast and remote-desktop sessions. Other
   // sources of the same fact are or-ed in here.
   std::function<bool()> captured = [client] { return client->screenCastRunning(); };
-  backend.windowServer = std::make_unique<gnome::GnomeWindowServer>(*client, std::move(captured));
+  backend.windowServer = gnome::makeGnomeWindowServer(*client, std::move(captured));
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<gnome::GnomeInputSource>(*client);

@@ -3,8 +3,11 @@
 
 #include "helper/platform/backend.h"
 
-#include <asio/io_context.hpp>
 #include <string_view>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform {
 

@@ -16,14 +16,12 @@
 #include "helper/platform/gnome/shell_client.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/linux/application_events.h"
-#include "helper/platform/linux/application_identities.h"
+#include "helper/platform/linux/mirror_applications.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/process_activity.h"
 #include "helper/platform/window_server.h"
 #include "helper/platform/window_source.h"
 #include "helper/platform/workspace_events.h"
-
-#include <asio/io_context.hpp>
 
 #include <map>
 #include <mutex>
@@ -31,56 +29,25 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace asio {
+class io_context;
+}
+
 namespace tovrin::platform::gnome {
-
-class GnomeWindowSource final : public WindowSource {
- public:
-  explicit GnomeWindowSource(ShellClient& client) : client_(client) {}
-  bool readWindowInfo(WindowInfoSink& sink) override;
-  std::optional<std::uint64_t> changeCount() override;
-
- private:
-  ShellClient& client_;
-};
-
-class GnomeDisplaySource final : public DisplaySource {
- public:
-  explicit GnomeDisplaySource(ShellClient& client) : client_(client) {}
-  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
-  Rect displayBounds(std::uint32_t display) override;
-  std::uint32_t mainDisplayId() override;
-  std::vector<ScreenInfo> screens() override;
-  std::optional<std::string> displayUUID(std::uint32_t display) override;
-  void registerReconfigurationCallback(std::function<void()> onChange) override;
-
- private:
-  const GnomeDisplay* find(std::uint32_t display);
-  ShellClient& client_;
-};
 
 // The screen counts as captured while `captured` says so; it reads what its sources last
 // heard, without a call.
-class GnomeWindowServer final : public WindowServerLoader {
- public:
-  GnomeWindowServer(ShellClient& client, std::function<bool()> captured)
-      : client_(client), captured_(std::move(captured)) {}
-  std::optional<WindowServerFunctions> open() override;
+std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(ShellClient& client,
+                                                          std::function<bool()> captured);
 
- private:
-  ShellClient& client_;
-  std::function<bool()> captured_;
-};
+// What the Shell says of the windows of `pid`, top of the stack first.
+std::vector<WindowNaming> shellWindowNamings(ShellClient& client, pid_t pid);
 
-class GnomeApplications final : public Applications {
+class GnomeApplications final : public MirrorApplications<ShellClient> {
  public:
   GnomeApplications(ShellClient& client, DesktopEntries entries)
-      : client_(client), identities_(std::move(entries)) {}
-  std::optional<RunningApplication> runningApplication(pid_t pid) override;
-  std::optional<RunningApplication> frontmostApplication() override;
-
- private:
-  ShellClient& client_;
-  ApplicationIdentities identities_;
+      : MirrorApplications(client, std::move(entries), shellWindowNamings,
+                           [](ShellClient& mirror) { return mirror.state().focusedPid(); }) {}
 };
 
 // Launches when a process first owns an ordinary window, activations when the focus

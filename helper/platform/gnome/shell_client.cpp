@@ -1,9 +1,10 @@
 #include "helper/platform/gnome/shell_client.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/session_bus.h"
+#include "helper/platform/queues.h"
 
 #include <systemd/sd-bus.h>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <cmath>
@@ -258,28 +259,28 @@ bool ShellClient::openDataConnection() {
     refusal_ = where.errorName;
     return false;
   }
-  auto match = [this](const char* rule, sd_bus_message_handler_t handler) {
-    sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_match(bus_, &slot, rule, handler, this) >= 0) dataSlots_.push_back(slot);
-  };
   // Signals the extension sends the helper alone; on the session bus the sender is
   // checked below.
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Changed'",
-      &ShellClient::onChanged);
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Pending'",
-      &ShellClient::onPending);
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Input'",
-      &ShellClient::onInput);
-  match(
-      "type='signal',path='/com/tovrin/desktop/Shell',interface='com.tovrin.desktop.Shell',"
-      "member='Flags'",
-      &ShellClient::onFlags);
+  struct ExtensionSignal {
+    const char* member;
+    sd_bus_message_handler_t handler;
+  };
+  static constexpr ExtensionSignal extensionSignals[] = {
+      {"Changed", &ShellClient::onChanged},
+      {"Pending", &ShellClient::onPending},
+      {"Input", &ShellClient::onInput},
+      {"Flags", &ShellClient::onFlags},
+  };
+  for (const ExtensionSignal& signal : extensionSignals) {
+    const std::string rule = std::string(
+                                 "type='signal',path='/com/tovrin/desktop/Shell',"
+                                 "interface='com.tovrin.desktop.Shell',member='") +
+                             signal.member + "'";
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_match(bus_, &slot, rule.c_str(), signal.handler, this) >= 0) {
+      dataSlots_.push_back(slot);
+    }
+  }
   armWait();
   return true;
 }
@@ -378,10 +379,10 @@ void ShellClient::armWait() {
 void ShellClient::armRetry() {
   if (retryArmed_) return;
   retryArmed_ = true;
-  retry_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(resyncIntervalSeconds_)));
-  retry_.async_wait([this, alive = alive_](const std::error_code& error) {
-    if (!*alive || error) return;
+  const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(resyncIntervalSeconds_));
+  retry_.startAfter(delay, [this, alive = alive_] {
+    if (!*alive) return;
     retryArmed_ = false;
     if (subscribed_) return;
     if (session_ != nullptr && sd_bus_is_open(session_) <= 0) disconnect();
@@ -433,7 +434,7 @@ bool ShellClient::synchronise() {
   // signals read so far leave it, without a call of its own. The descriptor's wait reads
   // the socket as data comes; only messages a blocking call read past while it waited
   // for its reply are left queued for the tick to take (counting them reads nothing).
-  if (AsioDispatch::runningTimerWork()) {
+  if (runningTimerWork()) {
     std::uint64_t queued = 0, queuedPeer = 0;
     if (sd_bus_get_n_queued_read(session_, &queued) < 0 || queued > 0 ||
         (peer_ != nullptr &&

@@ -26,13 +26,12 @@
 
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/asio/loop_timer.h"
 #include "helper/platform/gnome/display_config.h"
 #include "helper/platform/gnome/shell_state.h"
+#include "helper/platform/linux/mirror_display_source.h"
 
 #include <systemd/sd-bus.h>
-#include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -86,6 +85,7 @@ class ShellClient {
   // The displays; empty while the extension is not there. Read again after DisplayConfig
   // or the extension said the monitors changed.
   const std::vector<GnomeDisplay>& displays();
+  const std::vector<GnomeDisplay>& displaysFor(DisplayQuery) { return displays(); }
 
   void onDisplaysChanged(std::function<void()> callback);
   // After every change of the mirror; `initial` for the first state of a subscription.
@@ -131,7 +131,7 @@ class ShellClient {
 
   asio::io_context& mainLoop_;
   double resyncIntervalSeconds_;
-  asio::steady_timer retry_;
+  LoopTimer retry_;
   bool retryArmed_ = false;
 
   sd_bus* session_ = nullptr;

@@ -1,10 +1,13 @@
 #include "helper/platform/kwin/kwin_backend.h"
 
 #include "helper/platform/linux/linux_services.h"
+#include "helper/platform/linux/mirror_display_source.h"
+#include "helper/platform/linux/mirror_window_source.h"
 #include "helper/platform/pipewire/capture_window_server.h"
 
 #include "helper/platform/kwin/kwin_services.h"
 #include "helper/platform/kwin/kwin_session.h"
+#include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/sway_workspace_events.h"
 
 #include <chrono>
@@ -38,10 +41,18 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
   session->start();
 
   backend.name = "kwin";
-  backend.windows = std::make_unique<kwin::KwinWindowSource>(*session);
-  backend.displays = std::make_unique<kwin::KwinDisplaySource>(*session);
+  // Outside a timer's tick only a barrier of its own could tell the change count (each
+  // costs a call), and the list read after it makes one anyway.
+  backend.windows = std::make_unique<MirrorWindowSource<kwin::KwinSession>>(
+      *session,
+      [](kwin::KwinSession& mirror, WindowInfoSink& sink) {
+        kwin::readWindowRecords(mirror.state(), sink);
+      },
+      ChangeCountRead::onTicksOnly);
+  backend.displays =
+      std::make_unique<MirrorDisplaySource<kwin::KwinSession>>(*session, MainDisplay::atOrigin);
   backend.windowServer =
-      pipewire::withScreenCastWatch(std::make_unique<kwin::KwinWindowServer>(*session), mainLoop);
+      pipewire::withScreenCastWatch(kwin::makeKwinWindowServer(*session), mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<kwin::KwinInputSource>(session->pointer());

@@ -6,7 +6,9 @@
 
 #include "helper/platform/backend.h"
 
-#include <asio/io_context.hpp>
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform {
 

@@ -1,7 +1,7 @@
 #include "helper/platform/kwin/kwin_services.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/accessibility_bus.h"
+#include "helper/platform/linux/mirror_window_server.h"
 #include "helper/platform/sway/sway_services.h"
 #include "helper/platform/sway/wayland_client.h"
 
@@ -30,97 +30,20 @@ void readWindowRecords(const KwinState& state, WindowInfoSink& sink) {
   }
 }
 
-std::optional<std::uint64_t> KwinWindowSource::changeCount() {
-  // Outside a timer's tick only a barrier of its own could tell (each costs a call), and
-  // the list read after it makes one anyway.
-  if (!AsioDispatch::runningTimerWork() || !session_.synchronise()) return std::nullopt;
-  return session_.changeCount();
-}
-
-bool KwinWindowSource::readWindowInfo(WindowInfoSink& sink) {
-  if (!session_.synchronise()) return false;
-  readWindowRecords(session_.state(), sink);
-  return true;
-}
-
-DisplayListResult KwinDisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
-  session_.synchronise();
-  std::vector<sway::SwayDisplay> displays = sway::displaysOf(session_.tree());
-  if (buffer.empty()) return {0, static_cast<std::uint32_t>(displays.size())};
-  std::size_t written = std::min(buffer.size(), displays.size());
-  for (std::size_t i = 0; i < written; ++i) buffer[i] = displays[i].id;
-  return {0, static_cast<std::uint32_t>(written)};
-}
-
-Rect KwinDisplaySource::displayBounds(std::uint32_t display) {
-  for (const sway::SwayDisplay& entry : sway::displaysOf(session_.tree())) {
-    if (entry.id == display) return entry.bounds;
-  }
-  return {};
-}
-
-std::uint32_t KwinDisplaySource::mainDisplayId() {
-  return sway::mainDisplayOf(sway::displaysOf(session_.tree()));
-}
-
-std::vector<ScreenInfo> KwinDisplaySource::screens() {
-  std::vector<ScreenInfo> screens;
-  for (const sway::SwayDisplay& display : sway::displaysOf(session_.tree())) {
-    screens.push_back({display.id, 0.0, {display.bounds.width, display.bounds.height}});
-  }
-  return screens;
-}
-
-std::optional<std::string> KwinDisplaySource::displayUUID(std::uint32_t display) {
-  for (const sway::SwayDisplay& entry : sway::displaysOf(session_.tree())) {
-    if (entry.id == display) return entry.uuid;
-  }
-  return std::nullopt;
-}
-
-void KwinDisplaySource::registerReconfigurationCallback(std::function<void()> onChange) {
-  session_.onDisplaysChanged(std::move(onChange));
-}
-
-std::optional<WindowServerFunctions> KwinWindowServer::open() {
-  KwinSession* session = &session_;
-  WindowServerFunctions functions;
-  functions.mainConnectionID = [] { return std::int32_t{1}; };
+std::unique_ptr<WindowServerLoader> makeKwinWindowServer(KwinSession& session) {
   // The spaces and the Dock are asked for right after the window list or the frontmost
   // application, whose barrier brought the mirror up to date: they read it as it is.
-  functions.copyManagedDisplaySpaces =
-      [session](std::int32_t) -> std::optional<std::vector<SpaceRecord>> {
-    if (!session->current()) return std::nullopt;
-    return sway::spacesOf(session->tree());
+  MirrorWindowServerParts parts;
+  parts.spaces = [&session]() -> std::optional<std::vector<SpaceRecord>> {
+    if (!session.current()) return std::nullopt;
+    return sway::spacesOf(session.tree());
   };
-  functions.isScreenWatcherPresent = [] { return false; };
-  functions.getDockRectWithReason = [session](std::int32_t, Rect* rect,
-                                              std::int32_t* reason) -> std::int32_t {
-    if (reason != nullptr) *reason = 0;
-    if (!session->current()) return 1;
-    std::optional<Rect> dock = sway::dockOf(session->tree());
-    if (!dock || rect == nullptr) return 1;
-    *rect = *dock;
-    return 0;
+  parts.dock = [&session]() -> std::optional<Rect> {
+    if (!session.current()) return std::nullopt;
+    return sway::dockOf(session.tree());
   };
-  return functions;
-}
-
-std::optional<RunningApplication> KwinApplications::runningApplication(pid_t pid) {
-  return identities_.identify(pid, [this, pid] {
-    std::vector<WindowNaming> windows;
-    const sway::SwayTree& tree = session_.tree();
-    if (auto found = tree.owners.find(pid); found != tree.owners.end())
-      windows.push_back({found->second.appId, found->second.windowClass});
-    return windows;
-  });
-}
-
-std::optional<RunningApplication> KwinApplications::frontmostApplication() {
-  if (!session_.synchronise()) return std::nullopt;
-  pid_t pid = session_.tree().focusedPid;
-  if (pid <= 0) return std::nullopt;
-  return runningApplication(pid);
+  parts.captured = [] { return false; };
+  return std::make_unique<MirrorWindowServer>(std::move(parts));
 }
 
 bool KwinPermissions::preflightListenEventAccess() {

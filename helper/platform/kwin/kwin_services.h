@@ -27,61 +27,28 @@
 #include "helper/platform/evdev/evdev_input.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/kwin/kwin_session.h"
-#include "helper/platform/linux/application_identities.h"
+#include "helper/platform/linux/mirror_applications.h"
 #include "helper/platform/permissions.h"
+#include "helper/platform/sway/sway_applications.h"
 #include "helper/platform/sway/sway_input.h"
 #include "helper/platform/window_server.h"
 #include "helper/platform/window_source.h"
 
 namespace tovrin::platform::kwin {
 
-class KwinWindowSource final : public WindowSource {
- public:
-  explicit KwinWindowSource(KwinSession& session) : session_(session) {}
-  bool readWindowInfo(WindowInfoSink& sink) override;
-  std::optional<std::uint64_t> changeCount() override;
-
- private:
-  KwinSession& session_;
-};
-
 // Hands `sink` the window list of a mirror.
 void readWindowRecords(const KwinState& state, WindowInfoSink& sink);
 
-class KwinDisplaySource final : public DisplaySource {
- public:
-  explicit KwinDisplaySource(KwinSession& session) : session_(session) {}
+// The spaces and the Dock from the mirror as it stands.
+std::unique_ptr<WindowServerLoader> makeKwinWindowServer(KwinSession& session);
 
-  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
-  Rect displayBounds(std::uint32_t display) override;
-  std::uint32_t mainDisplayId() override;
-  std::vector<ScreenInfo> screens() override;
-  std::optional<std::string> displayUUID(std::uint32_t display) override;
-  void registerReconfigurationCallback(std::function<void()> onChange) override;
-
- private:
-  KwinSession& session_;
-};
-
-class KwinWindowServer final : public WindowServerLoader {
- public:
-  explicit KwinWindowServer(KwinSession& session) : session_(session) {}
-  std::optional<WindowServerFunctions> open() override;
-
- private:
-  KwinSession& session_;
-};
-
-class KwinApplications final : public Applications {
+class KwinApplications final : public MirrorApplications<KwinSession> {
  public:
   KwinApplications(KwinSession& session, DesktopEntries entries)
-      : session_(session), identities_(std::move(entries)) {}
-  std::optional<RunningApplication> runningApplication(pid_t pid) override;
-  std::optional<RunningApplication> frontmostApplication() override;
-
- private:
-  KwinSession& session_;
-  ApplicationIdentities identities_;
+      : MirrorApplications(
+            session, std::move(entries),
+            [](KwinSession& mirror, pid_t pid) { return sway::viewNamings(mirror.tree(), pid); },
+            [](KwinSession& mirror) { return mirror.tree().focusedPid; }) {}
 };
 
 // Called from the input queue only, like the input source it wraps.

@@ -1,9 +1,11 @@
 #include "helper/platform/kwin/kwin_session.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
 #include "helper/platform/linux/session_bus.h"
+#include "helper/platform/queues.h"
+#include "helper/platform/sway/sway_services.h"
 
 #include <systemd/sd-bus.h>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <fcntl.h>
@@ -140,6 +142,11 @@ KwinSession::~KwinSession() {
   sd_bus_slot_unref(matchSlot_);
   // Not flushed: a flush waits for a hung bus without a limit.
   sd_bus_close_unref(bus_);
+}
+
+std::vector<sway::SwayDisplay> KwinSession::displaysFor(DisplayQuery query) {
+  if (query == DisplayQuery::count || query == DisplayQuery::ids) synchronise();
+  return sway::displaysOf(tree_);
 }
 
 void KwinSession::onDisplaysChanged(std::function<void()> callback) {
@@ -346,7 +353,7 @@ bool KwinSession::synchronise() {
   // reports read so far have left it, and costs KWin no call. The descriptor's wait
   // reads the bus as messages come; the tick processes only what a blocking call left
   // queued (counting them reads nothing), so an idle tick reads nothing from the socket.
-  if (AsioDispatch::runningTimerWork() && current()) {
+  if (runningTimerWork() && current()) {
     std::uint64_t queued = 0;
     if (sd_bus_get_n_queued_read(bus_, &queued) < 0 || queued > 0) processPending();
     return current();

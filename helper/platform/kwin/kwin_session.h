@@ -20,10 +20,10 @@
 
 #include "helper/platform/asio/descriptor_wait.h"
 #include "helper/platform/kwin/kwin_state.h"
+#include "helper/platform/linux/mirror_display_source.h"
 #include "helper/platform/sway/sway_tree.h"
 
 #include <systemd/sd-bus.h>
-#include <asio/io_context.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +33,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace asio {
+class io_context;
+}
+
+namespace tovrin::platform::sway {
+struct SwayDisplay;
+}
 
 namespace tovrin::platform::kwin {
 
@@ -89,6 +97,9 @@ class KwinSession {
   // The pointer as the script last reported it; nothing while KWin is not there.
   std::shared_ptr<const KwinPointer> pointer() const { return pointer_; }
 
+  // The displays of the mirror's outputs. The list is read after a barrier; what is
+  // asked of it next (bounds, UUIDs, the main one) reads the mirror as that left it.
+  std::vector<sway::SwayDisplay> displaysFor(DisplayQuery query);
   void onDisplaysChanged(std::function<void()> callback);
   // After each change of the mirror; `initial` for the first report after a load.
   void onUpdate(std::function<void(const sway::SwayTree&, bool initial)> callback);

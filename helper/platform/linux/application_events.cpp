@@ -1,5 +1,6 @@
 #include "helper/platform/linux/application_events.h"
 
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <chrono>

@@ -14,8 +14,6 @@
 #include "helper/platform/linux/main_loop_exit_watch.h"
 #include "helper/platform/workspace_events.h"
 
-#include <asio/io_context.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +21,10 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform {
 

@@ -2,19 +2,19 @@
 // Process exits waited for on the main loop, one pidfd each: how a desktop backend
 // learns that an application it announced has ended, without a thread per process.
 
-#include <asio/io_context.hpp>
-#include <asio/posix/stream_descriptor.hpp>
-
 #include <sys/types.h>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform {
 
 class MainLoopExitWatch {
  public:
-  explicit MainLoopExitWatch(asio::io_context& mainLoop) : mainLoop_(mainLoop) {}
+  explicit MainLoopExitWatch(asio::io_context& mainLoop);
   ~MainLoopExitWatch();
   MainLoopExitWatch(const MainLoopExitWatch&) = delete;
   MainLoopExitWatch& operator=(const MainLoopExitWatch&) = delete;
@@ -26,7 +26,8 @@ class MainLoopExitWatch {
 
  private:
   asio::io_context& mainLoop_;
-  std::unordered_map<pid_t, std::shared_ptr<asio::posix::stream_descriptor>> waits_;
+  struct Waits;  // one pidfd wait per pid, kept out of this header
+  std::unique_ptr<Waits> waits_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -5,9 +5,11 @@
 
 #include "helper/platform/window_server.h"
 
-#include <asio/io_context.hpp>
-
 #include <memory>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform::pipewire {
 

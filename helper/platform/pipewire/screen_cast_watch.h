@@ -4,13 +4,15 @@
 // loop's descriptor is waited on there, so nothing wakes while nothing changes). The
 // sample reads what the watch last heard and costs no round trip. Main thread only.
 
-#include <asio/io_context.hpp>
-
 #include <chrono>
 #include <memory>
 
 struct pw_loop;
 struct pw_context;
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform::pipewire {
 

@@ -4,23 +4,21 @@
 // lowest container id, so the identity does not change with the focus. The frontmost
 // application owns the focused view; there is none while no view has the focus.
 
-#include "helper/platform/applications.h"
-#include "helper/platform/linux/application_identities.h"
+#include "helper/platform/linux/mirror_applications.h"
 #include "helper/platform/sway/sway_compositor.h"
 
 namespace tovrin::platform::sway {
 
-class SwayApplications final : public Applications {
+// What the tree holds of the views of `pid`.
+std::vector<WindowNaming> viewNamings(const SwayTree& tree, pid_t pid);
+
+class SwayApplications final : public MirrorApplications<Compositor> {
  public:
   SwayApplications(Compositor& compositor, DesktopEntries entries)
-      : compositor_(compositor), identities_(std::move(entries)) {}
-
-  std::optional<RunningApplication> runningApplication(pid_t pid) override;
-  std::optional<RunningApplication> frontmostApplication() override;
-
- private:
-  Compositor& compositor_;
-  ApplicationIdentities identities_;
+      : MirrorApplications(
+            compositor, std::move(entries),
+            [](Compositor& mirror, pid_t pid) { return viewNamings(mirror.tree(), pid); },
+            [](Compositor& mirror) { return mirror.tree().focusedPid; }) {}
 };
 
 }  // namespace tovrin::platform::sway

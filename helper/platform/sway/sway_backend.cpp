@@ -1,6 +1,8 @@
 #include "helper/platform/sway/sway_backend.h"
 
 #include "helper/platform/linux/linux_services.h"
+#include "helper/platform/linux/mirror_display_source.h"
+#include "helper/platform/linux/mirror_window_source.h"
 #include "helper/platform/pipewire/capture_window_server.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_applications.h"
@@ -63,10 +65,12 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
   compositor->start();
 
   backend.name = "sway";
-  backend.windows = std::make_unique<sway::SwayWindowSource>(*compositor);
-  backend.displays = std::make_unique<sway::SwayDisplaySource>(*compositor);
-  backend.windowServer = pipewire::withScreenCastWatch(
-      std::make_unique<sway::SwayWindowServer>(*compositor), mainLoop);
+  backend.windows =
+      std::make_unique<MirrorWindowSource<sway::Compositor>>(*compositor, sway::readViews);
+  backend.displays =
+      std::make_unique<MirrorDisplaySource<sway::Compositor>>(*compositor, MainDisplay::atOrigin);
+  backend.windowServer =
+      pipewire::withScreenCastWatch(sway::makeSwayWindowServer(*compositor), mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<sway::SwayInputSource>();

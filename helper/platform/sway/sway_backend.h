@@ -6,8 +6,11 @@
 
 #include "helper/platform/backend.h"
 
-#include <asio/io_context.hpp>
 #include <string>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform {
 

@@ -1,8 +1,10 @@
 #include "helper/platform/sway/sway_compositor.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/queues.h"
 #include "helper/platform/sway/compositor_json.h"
+#include "helper/platform/sway/sway_services.h"
 
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
@@ -91,6 +93,11 @@ Compositor::~Compositor() {  // NOLINT(bugprone-exception-escape): see the heade
 void Compositor::start() {
   connect();
   armTimer();
+}
+
+std::vector<SwayDisplay> Compositor::displaysFor(DisplayQuery) {
+  synchronise();
+  return displaysOf(tree_);
 }
 
 void Compositor::onDisplaysChanged(std::function<void()> callback) {
@@ -198,10 +205,10 @@ std::chrono::steady_clock::duration Compositor::outputCheckInterval() const {
 void Compositor::armTimer() {
   // While connected, the outputs' re-read rides on the ticks that read the mirror
   // (synchronise); without a connection this timer is the reconnection schedule.
-  timer_.expires_at(outputCheck_.advance(connection_ ? outputCheckInterval() : resyncInterval(),
-                                         connection_ != nullptr));
-  timer_.async_wait([this, alive = alive_](const std::error_code& error) {
-    if (!*alive || error) return;
+  const auto due = outputCheck_.advance(connection_ ? outputCheckInterval() : resyncInterval(),
+                                        connection_ != nullptr);
+  timer_.startAt(due, [this, alive = alive_] {
+    if (!*alive) return;
     if (!connection_) {
       connect();
     } else {
@@ -303,7 +310,7 @@ bool Compositor::synchronise() {
   // events read so far leave it, without a round trip of its own. Nor does it read the
   // socket: the descriptor's wait reads events as they come (and sees a compositor that
   // went away), so on an idle desktop a read here would find nothing, once per query.
-  if (AsioDispatch::runningTimerWork()) {
+  if (runningTimerWork()) {
     drainEvents();
     if (connection_ && stale_) refresh();
     if (connection_ && outputCheck_.dueForTick(outputCheckInterval())) {

@@ -19,13 +19,12 @@
 
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/asio/loop_timer.h"
+#include "helper/platform/linux/mirror_display_source.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/sway/ipc_connection.h"
 #include "helper/platform/sway/sway_tree.h"
 #include "helper/platform/sway/wayland_client.h"
-
-#include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +34,8 @@
 #include <vector>
 
 namespace tovrin::platform::sway {
+
+struct SwayDisplay;
 
 class Compositor {
  public:
@@ -59,6 +60,8 @@ class Compositor {
   // stays the same, the mirror is as it was.
   std::uint64_t changeCount() const { return changeCount_; }
 
+  // The displays of the mirror's outputs, each query after a barrier of its own.
+  std::vector<SwayDisplay> displaysFor(DisplayQuery query);
   // Called after an output change, a lost or a new connection.
   void onDisplaysChanged(std::function<void()> callback);
   // Called after each change of the mirror; `initial` for the first tree of a connection.
@@ -90,7 +93,7 @@ class Compositor {
   asio::io_context& mainLoop_;
   std::string socketPath_;
   double resyncIntervalSeconds_;
-  asio::steady_timer timer_;
+  LoopTimer timer_;
   TickRiddenCheck outputCheck_;  // the outputs' re-read
 
   std::unique_ptr<IpcConnection> connection_;

@@ -1,6 +1,7 @@
 #include "helper/platform/sway/sway_services.h"
 
 #include "helper/platform/linux/display_identity.h"
+#include "helper/platform/linux/mirror_window_server.h"
 
 #include <algorithm>
 
@@ -11,15 +12,9 @@ constexpr std::int64_t fullscreenSpace = 4;
 
 }  // namespace
 
-std::optional<std::uint64_t> SwayWindowSource::changeCount() {
-  if (!compositor_.synchronise()) return std::nullopt;
-  return compositor_.changeCount();
-}
-
 // One record refilled per view: each value keeps its kind, so is overwritten in place.
-bool SwayWindowSource::readWindowInfo(WindowInfoSink& sink) {
-  if (!compositor_.synchronise()) return false;
-  const std::vector<View>& views = compositor_.tree().views;
+void readViews(Compositor& compositor, WindowInfoSink& sink) {
+  const std::vector<View>& views = compositor.tree().views;
   sink.expect(views.size());
   WindowInfoRecord record;
   for (const View& view : views) {
@@ -32,7 +27,6 @@ bool SwayWindowSource::readWindowInfo(WindowInfoSink& sink) {
     record.placedByDesktop = view.place == ViewPlace::tiled;
     sink.take(record);
   }
-  return true;
 }
 
 std::vector<SwayDisplay> displaysOf(const SwayTree& tree) {
@@ -100,69 +94,18 @@ std::optional<Rect> dockOf(const SwayTree& tree) {
   return dock;
 }
 
-std::vector<SwayDisplay> SwayDisplaySource::current() {
-  compositor_.synchronise();
-  return displaysOf(compositor_.tree());
-}
-
-DisplayListResult SwayDisplaySource::activeDisplayList(std::span<std::uint32_t> buffer) {
-  std::vector<SwayDisplay> displays = current();
-  if (buffer.empty()) return {0, static_cast<std::uint32_t>(displays.size())};
-  std::size_t written = std::min(buffer.size(), displays.size());
-  for (std::size_t i = 0; i < written; ++i) buffer[i] = displays[i].id;
-  return {0, static_cast<std::uint32_t>(written)};
-}
-
-Rect SwayDisplaySource::displayBounds(std::uint32_t display) {
-  for (const SwayDisplay& entry : current()) {
-    if (entry.id == display) return entry.bounds;
-  }
-  return {};
-}
-
-std::uint32_t SwayDisplaySource::mainDisplayId() {
-  return mainDisplayOf(current());
-}
-
-std::vector<ScreenInfo> SwayDisplaySource::screens() {
-  std::vector<ScreenInfo> screens;
-  for (const SwayDisplay& display : current()) {
-    screens.push_back({display.id, 0.0, {display.bounds.width, display.bounds.height}});
-  }
-  return screens;
-}
-
-std::optional<std::string> SwayDisplaySource::displayUUID(std::uint32_t display) {
-  for (const SwayDisplay& entry : current()) {
-    if (entry.id == display) return entry.uuid;
-  }
-  return std::nullopt;
-}
-
-void SwayDisplaySource::registerReconfigurationCallback(std::function<void()> onChange) {
-  compositor_.onDisplaysChanged(std::move(onChange));
-}
-
-std::optional<WindowServerFunctions> SwayWindowServer::open() {
-  Compositor* compositor = &compositor_;
-  WindowServerFunctions functions;
-  functions.mainConnectionID = [] { return std::int32_t{1}; };
-  functions.copyManagedDisplaySpaces =
-      [compositor](std::int32_t) -> std::optional<std::vector<SpaceRecord>> {
-    if (!compositor->synchronise()) return std::nullopt;
-    return spacesOf(compositor->tree());
+std::unique_ptr<WindowServerLoader> makeSwayWindowServer(Compositor& compositor) {
+  MirrorWindowServerParts parts;
+  parts.spaces = [&compositor]() -> std::optional<std::vector<SpaceRecord>> {
+    if (!compositor.synchronise()) return std::nullopt;
+    return spacesOf(compositor.tree());
   };
-  functions.isScreenWatcherPresent = [] { return false; };
-  functions.getDockRectWithReason = [compositor](std::int32_t, Rect* rect,
-                                                 std::int32_t* reason) -> std::int32_t {
-    if (reason != nullptr) *reason = 0;
-    if (!compositor->synchronise()) return 1;
-    std::optional<Rect> dock = dockOf(compositor->tree());
-    if (!dock || rect == nullptr) return 1;
-    *rect = *dock;
-    return 0;
+  parts.dock = [&compositor]() -> std::optional<Rect> {
+    if (!compositor.synchronise()) return std::nullopt;
+    return dockOf(compositor.tree());
   };
-  return functions;
+  parts.captured = [] { return false; };
+  return std::make_unique<MirrorWindowServer>(std::move(parts));
 }
 
 }  // namespace tovrin::platform::sway

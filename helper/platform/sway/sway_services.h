@@ -20,19 +20,14 @@
 #include "helper/platform/display_source.h"
 #include "helper/platform/sway/sway_compositor.h"
 #include "helper/platform/window_server.h"
+
+#include <memory>
 #include "helper/platform/window_source.h"
 
 namespace tovrin::platform::sway {
 
-class SwayWindowSource final : public WindowSource {
- public:
-  explicit SwayWindowSource(Compositor& compositor) : compositor_(compositor) {}
-  bool readWindowInfo(WindowInfoSink& sink) override;
-  std::optional<std::uint64_t> changeCount() override;
-
- private:
-  Compositor& compositor_;
-};
+// Hands `sink` the views of the compositor's mirror.
+void readViews(Compositor& compositor, WindowInfoSink& sink);
 
 struct SwayDisplay {
   std::uint32_t id = 0;
@@ -46,29 +41,7 @@ std::uint32_t mainDisplayOf(const std::vector<SwayDisplay>& displays);
 std::vector<SpaceRecord> spacesOf(const SwayTree& tree);
 std::optional<Rect> dockOf(const SwayTree& tree);
 
-class SwayDisplaySource final : public DisplaySource {
- public:
-  explicit SwayDisplaySource(Compositor& compositor) : compositor_(compositor) {}
-
-  DisplayListResult activeDisplayList(std::span<std::uint32_t> buffer) override;
-  Rect displayBounds(std::uint32_t display) override;
-  std::uint32_t mainDisplayId() override;
-  std::vector<ScreenInfo> screens() override;
-  std::optional<std::string> displayUUID(std::uint32_t display) override;
-  void registerReconfigurationCallback(std::function<void()> onChange) override;
-
- private:
-  std::vector<SwayDisplay> current();
-  Compositor& compositor_;
-};
-
-class SwayWindowServer final : public WindowServerLoader {
- public:
-  explicit SwayWindowServer(Compositor& compositor) : compositor_(compositor) {}
-  std::optional<WindowServerFunctions> open() override;
-
- private:
-  Compositor& compositor_;
-};
+// The spaces and the Dock from the mirror, each after a barrier.
+std::unique_ptr<WindowServerLoader> makeSwayWindowServer(Compositor& compositor);
 
 }  // namespace tovrin::platform::sway

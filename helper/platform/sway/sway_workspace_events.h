@@ -11,11 +11,13 @@
 #include "helper/platform/sway/sway_tree.h"
 #include "helper/platform/workspace_events.h"
 
-#include <asio/io_context.hpp>
-
 #include <chrono>
 #include <functional>
 #include <optional>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform::sway {
 

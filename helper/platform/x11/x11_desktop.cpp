@@ -1,10 +1,11 @@
 #include "helper/platform/x11/x11_desktop.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/queues.h"
 #include "helper/platform/x11/x11_properties.h"
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
 #include <algorithm>
@@ -47,6 +48,11 @@ Desktop::~Desktop() {  // NOLINT(bugprone-exception-escape): see the header
   // Before the connector and the connection close the descriptors they wait on.
   connectorReady_.reset();
   descriptor_.reset();
+}
+
+const std::vector<Monitor>& Desktop::displaysFor(DisplayQuery query) {
+  const bool afresh = query == DisplayQuery::count || query == DisplayQuery::main;
+  return monitors(afresh && !runningTimerWork());
 }
 
 void Desktop::onDisplaysChanged(std::function<void()> callback) {
@@ -105,7 +111,7 @@ void Desktop::setUp(std::unique_ptr<Connection> connection) {
 
   mirror_ = std::make_unique<WindowMirror>(c, connection_->root(), atoms_, haveResource_);
   mirror_->start();
-  activeDirty_ = desktopDirty_ = clientListDirty_ = wmCheckDirty_ = true;
+  rootDirty_.fill(true);
   clients_.clear();
   clientSet_.clear();
   unresolvedClients_ = 0;
@@ -158,11 +164,10 @@ std::chrono::steady_clock::duration Desktop::resyncInterval() const {
 void Desktop::armTimer() {
   // While connected, the monitors' check rides on the ticks that read the desktop
   // (synchronise); without a connection this timer is the reconnection schedule.
-  timer_.expires_at(monitorCheck_.advance(resyncInterval(), connection_ != nullptr));
-  timer_.async_wait([this, alive = alive_](const std::error_code& error) {
-    if (!*alive || error) return;
-    onTimer();
-  });
+  timer_.startAt(monitorCheck_.advance(resyncInterval(), connection_ != nullptr),
+                 [this, alive = alive_] {
+                   if (*alive) onTimer();
+                 });
 }
 
 void Desktop::onTimer() {
@@ -189,7 +194,7 @@ bool Desktop::synchronise() {
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
   // events read so far have left it (the descriptor's wait reads the rest as it comes).
   // Without a window manager the focus is known only from the round trip's reply.
-  if (AsioDispatch::runningTimerWork() && haveWindowManager_) {
+  if (runningTimerWork() && haveWindowManager_) {
     pump(false);
     if (connection_ && monitorCheck_.dueForTick(resyncInterval())) onTimer();
     return connection_ != nullptr;
@@ -266,14 +271,7 @@ void Desktop::handle(const xcb_generic_event_t* event) {
   if (type == XCB_PROPERTY_NOTIFY) {
     const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (e->window == connection_->root()) {
-      if (e->atom == atoms_.activeWindow)
-        activeDirty_ = true;
-      else if (e->atom == atoms_.currentDesktop)
-        desktopDirty_ = true;
-      else if (e->atom == atoms_.clientList)
-        clientListDirty_ = true;
-      else if (e->atom == atoms_.supportingWmCheck)
-        wmCheckDirty_ = true;
+      markRootDirty(e->atom);
       return;
     }
   }
@@ -296,43 +294,62 @@ void Desktop::forgetOwner(xcb_window_t window) {
   changed_ = true;
 }
 
+// Asked in this order and taken in it.
+const std::array<Desktop::RootProperty, Desktop::rootPropertyCount> Desktop::rootProperties{{
+    {&DesktopAtoms::activeWindow, XCB_ATOM_WINDOW, 1, &Desktop::takeActiveWindow},
+    {&DesktopAtoms::currentDesktop, XCB_ATOM_CARDINAL, 1, &Desktop::takeCurrentDesktop},
+    {&DesktopAtoms::supportingWmCheck, XCB_ATOM_WINDOW, 1, &Desktop::takeWindowManagerCheck},
+    {&DesktopAtoms::clientList, XCB_ATOM_WINDOW, maxClientListEntries, &Desktop::takeClientList},
+}};
+
+void Desktop::markRootDirty(xcb_atom_t atom) {
+  for (std::size_t i = 0; i < rootProperties.size(); ++i) {
+    if (atoms_.*rootProperties[i].atom == atom) rootDirty_[i] = true;
+  }
+}
+
 void Desktop::refreshRoot() {
-  if (!activeDirty_ && !desktopDirty_ && !clientListDirty_ && !wmCheckDirty_) return;
+  if (std::find(rootDirty_.begin(), rootDirty_.end(), true) == rootDirty_.end()) return;
   xcb_connection_t* c = connection_->get();
-  xcb_window_t root = connection_->root();
-  auto ask = [&](bool dirty, xcb_atom_t atom, xcb_atom_t type, std::uint32_t length) {
-    return dirty ? xcb_get_property(c, 0, root, atom, type, 0, length)
-                 : xcb_get_property_cookie_t{0};
-  };
-  auto active = ask(activeDirty_, atoms_.activeWindow, XCB_ATOM_WINDOW, 1);
-  auto desktop = ask(desktopDirty_, atoms_.currentDesktop, XCB_ATOM_CARDINAL, 1);
-  auto check = ask(wmCheckDirty_, atoms_.supportingWmCheck, XCB_ATOM_WINDOW, 1);
-  auto list = ask(clientListDirty_, atoms_.clientList, XCB_ATOM_WINDOW, maxClientListEntries);
-  if (activeDirty_) {
-    activeWindow_ = cardinalProperty(c, active).value_or(XCB_WINDOW_NONE);
-    activeDirty_ = false;
+  std::array<xcb_get_property_cookie_t, rootPropertyCount> cookies{};
+  for (std::size_t i = 0; i < rootProperties.size(); ++i) {
+    const RootProperty& property = rootProperties[i];
+    if (rootDirty_[i]) {
+      cookies[i] = xcb_get_property(c, 0, connection_->root(), atoms_.*property.atom, property.type,
+                                    0, property.length);
+    }
   }
-  if (desktopDirty_) {
-    currentDesktop_ = cardinalProperty(c, desktop);
-    desktopDirty_ = false;
-  }
-  if (wmCheckDirty_) {
-    haveWindowManager_ = cardinalProperty(c, check).value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
-    wmCheckDirty_ = false;
-  }
-  if (clientListDirty_) {
-    std::vector<std::uint32_t> windows = listProperty(c, list);
-    clientListDirty_ = false;
-    std::unordered_set<xcb_window_t> now(windows.begin(), windows.end());
-    std::erase_if(clients_, [&now](const auto& entry) { return !now.contains(entry.first); });
-    // The newcomers' owners and classes come from the mirror after its refresh.
-    for (xcb_window_t window : windows) clients_.try_emplace(window);
-    unresolvedClients_ = 0;
-    for (const auto& [window, entry] : clients_) unresolvedClients_ += entry.resolved ? 0 : 1;
-    clientSet_ = std::move(now);
-    clientOrder_.assign(windows.begin(), windows.end());
+  for (std::size_t i = 0; i < rootProperties.size(); ++i) {
+    if (!rootDirty_[i]) continue;
+    rootDirty_[i] = false;
+    (this->*rootProperties[i].take)(cookies[i]);
   }
   changed_ = true;
+}
+
+void Desktop::takeActiveWindow(xcb_get_property_cookie_t cookie) {
+  activeWindow_ = cardinalProperty(connection_->get(), cookie).value_or(XCB_WINDOW_NONE);
+}
+
+void Desktop::takeCurrentDesktop(xcb_get_property_cookie_t cookie) {
+  currentDesktop_ = cardinalProperty(connection_->get(), cookie);
+}
+
+void Desktop::takeWindowManagerCheck(xcb_get_property_cookie_t cookie) {
+  haveWindowManager_ =
+      cardinalProperty(connection_->get(), cookie).value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
+}
+
+void Desktop::takeClientList(xcb_get_property_cookie_t cookie) {
+  std::vector<std::uint32_t> windows = listProperty(connection_->get(), cookie);
+  std::unordered_set<xcb_window_t> now(windows.begin(), windows.end());
+  std::erase_if(clients_, [&now](const auto& entry) { return !now.contains(entry.first); });
+  // The newcomers' owners and classes come from the mirror after its refresh.
+  for (xcb_window_t window : windows) clients_.try_emplace(window);
+  unresolvedClients_ = 0;
+  for (const auto& [window, entry] : clients_) unresolvedClients_ += entry.resolved ? 0 : 1;
+  clientSet_ = std::move(now);
+  clientOrder_.assign(windows.begin(), windows.end());
 }
 
 void Desktop::resolveClients() {

@@ -13,6 +13,8 @@
 
 #include "helper/platform/asio/barrier_turn.h"
 #include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/asio/loop_timer.h"
+#include "helper/platform/linux/mirror_display_source.h"
 #include "helper/platform/linux/tick_ridden_check.h"
 #include "helper/platform/x11/x11_atoms.h"
 #include "helper/platform/x11/x11_connection.h"
@@ -20,9 +22,7 @@
 #include "helper/platform/x11/x11_monitors.h"
 #include "helper/platform/x11/x11_window_mirror.h"
 
-#include <asio/io_context.hpp>
-#include <asio/steady_timer.hpp>
-
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -76,6 +76,12 @@ class Desktop {
   // The monitors; `reread` asks the server now, else RandR events and the periodic
   // check decide when. Empty without a connection.
   const std::vector<Monitor>& monitors(bool reread = false);
+  // The monitors as a display query takes them: a count, where a reply's reading
+  // starts, and the main display are asked afresh (a monitor replaced without a RandR
+  // event would otherwise leave the main display's id one reading behind), the rest
+  // follow that reading. A timer's tick keeps to the list RandR events and the periodic
+  // check keep.
+  const std::vector<Monitor>& displaysFor(DisplayQuery query);
 
   // Called after a RandR change, a changed monitor list, a lost or a new connection.
   void onDisplaysChanged(std::function<void()> callback);
@@ -102,8 +108,21 @@ class Desktop {
   // Applies queued events and asks what they left open, until nothing is queued.
   void pump(bool readSocket);
   void handle(const xcb_generic_event_t* event);
+  // A root property the desktop follows: how it is asked for and what its reply sets.
+  struct RootProperty {
+    xcb_atom_t DesktopAtoms::*atom;
+    xcb_atom_t type;
+    std::uint32_t length;
+    void (Desktop::*take)(xcb_get_property_cookie_t cookie);
+  };
+  static constexpr std::size_t rootPropertyCount = 4;
+  static const std::array<RootProperty, rootPropertyCount> rootProperties;
+  void markRootDirty(xcb_atom_t atom);
   void refreshRoot();
-  void readClientList();
+  void takeActiveWindow(xcb_get_property_cookie_t cookie);
+  void takeCurrentDesktop(xcb_get_property_cookie_t cookie);
+  void takeWindowManagerCheck(xcb_get_property_cookie_t cookie);
+  void takeClientList(xcb_get_property_cookie_t cookie);
   void resolveClients();
   // The client entry of a destroyed window goes back to unresolved.
   void forgetOwner(xcb_window_t window);
@@ -114,7 +133,7 @@ class Desktop {
   asio::io_context& mainLoop_;
   std::string displayName_;
   double resyncIntervalSeconds_;
-  asio::steady_timer timer_;
+  LoopTimer timer_;
   TickRiddenCheck monitorCheck_;
   std::uint64_t changeCount_ = 0;
 
@@ -129,7 +148,7 @@ class Desktop {
   std::uint8_t randrFirstEvent_ = 0;
   bool haveRandr_ = false;
 
-  bool activeDirty_ = true, desktopDirty_ = true, clientListDirty_ = true, wmCheckDirty_ = true;
+  std::array<bool, rootPropertyCount> rootDirty_{};  // by rootProperties' order
   xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
   xcb_window_t focusWindow_ = XCB_WINDOW_NONE;
   bool haveWindowManager_ = false;

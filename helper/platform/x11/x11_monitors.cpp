@@ -5,41 +5,50 @@
 #include <xcb/randr.h>
 
 #include <cstdio>
+#include <optional>
 #include <unordered_set>
 
 namespace tovrin::platform::x11 {
-std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t root,
-                                  xcb_atom_t edidAtom, bool haveMonitors,
-                                  const std::vector<Monitor>& known) {
-  std::vector<Monitor> monitors;
-  if (!haveMonitors) {
-    auto geometry = take(connection, xcb_get_geometry(connection, root), xcb_get_geometry_reply);
-    if (!geometry) return monitors;
-    Monitor screen;
-    screen.name = "screen";
-    screen.uuid = displayUUIDText(screen.name, {});
-    screen.id = displayIdFor(screen.uuid);
-    screen.bounds = {0, 0, static_cast<double>(geometry->width),
-                     static_cast<double>(geometry->height)};
-    screen.primary = true;
-    monitors.push_back(screen);
-    return monitors;
-  }
+namespace {
 
+// One monitor of the server's list with the questions still out about it: its name and
+// its EDID, unless a known monitor lends them.
+struct Asked {
+  Monitor monitor;
+  bool reused = false;
+  xcb_get_atom_name_cookie_t name{};
+  bool hasEdid = false;
+  xcb_randr_get_output_property_cookie_t edid{};
+};
+
+// Without RandR 1.5: the whole screen as one display. Empty when the server does not
+// answer.
+std::vector<Monitor> wholeScreen(xcb_connection_t* connection, xcb_window_t root) {
+  std::vector<Monitor> monitors;
+  auto geometry = take(connection, xcb_get_geometry(connection, root), xcb_get_geometry_reply);
+  if (!geometry) return monitors;
+  Monitor screen;
+  screen.name = "screen";
+  screen.uuid = displayUUIDText(screen.name, {});
+  screen.id = displayIdFor(screen.uuid);
+  screen.bounds = {0, 0, static_cast<double>(geometry->width),
+                   static_cast<double>(geometry->height)};
+  screen.primary = true;
+  monitors.push_back(screen);
+  return monitors;
+}
+
+// Takes the server's monitor list and sends, in one go, the name and EDID requests of
+// each monitor `known` does not lend them to. Nothing when the server does not answer.
+std::optional<std::vector<Asked>> ask(xcb_connection_t* connection, xcb_window_t root,
+                                      xcb_atom_t edidAtom, const std::vector<Monitor>& known) {
   auto monitorsCookie = xcb_randr_get_monitors(connection, root, 1);
   auto primaryCookie = xcb_randr_get_output_primary(connection, root);
   auto reply = take(connection, monitorsCookie, xcb_randr_get_monitors_reply);
   auto primary = take(connection, primaryCookie, xcb_randr_get_output_primary_reply);
-  if (!reply) return monitors;
+  if (!reply) return std::nullopt;
   xcb_randr_output_t primaryOutput = primary ? primary->output : xcb_randr_output_t{XCB_NONE};
 
-  struct Asked {
-    Monitor monitor;
-    bool reused;
-    xcb_get_atom_name_cookie_t name;
-    bool hasEdid;
-    xcb_randr_get_output_property_cookie_t edid;
-  };
   std::vector<Asked> asked;
   for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
        xcb_randr_monitor_info_next(&it)) {
@@ -73,7 +82,13 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
     }
     asked.push_back(question);
   }
+  return asked;
+}
 
+// Takes the answers to the questions asked and makes each monitor's UUID and id, every
+// id distinct, at most one monitor primary.
+std::vector<Monitor> collect(xcb_connection_t* connection, std::vector<Asked>& asked) {
+  std::vector<Monitor> monitors;
   std::unordered_set<std::uint32_t> ids;
   bool primaryTaken = false;
   for (Asked& question : asked) {
@@ -105,8 +120,11 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
     primaryTaken = primaryTaken || monitor.primary;
     monitors.push_back(monitor);
   }
-  if (monitors.empty()) return monitors;
-  if (!primaryTaken) monitors.front().primary = true;
+  if (!monitors.empty() && !primaryTaken) monitors.front().primary = true;
+  return monitors;
+}
+
+void putPrimaryFirst(std::vector<Monitor>& monitors) {
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     if (monitors[i].primary && i != 0) {
       Monitor main = monitors[i];
@@ -115,6 +133,18 @@ std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t roo
       break;
     }
   }
+}
+
+}  // namespace
+
+std::vector<Monitor> readMonitors(xcb_connection_t* connection, xcb_window_t root,
+                                  xcb_atom_t edidAtom, bool haveMonitors,
+                                  const std::vector<Monitor>& known) {
+  if (!haveMonitors) return wholeScreen(connection, root);
+  std::optional<std::vector<Asked>> asked = ask(connection, root, edidAtom, known);
+  if (!asked) return {};
+  std::vector<Monitor> monitors = collect(connection, *asked);
+  putPrimaryFirst(monitors);
   return monitors;
 }
 

@@ -60,22 +60,4 @@ std::optional<Rect> dockFrameOf(Desktop& desktop) {
   return dock;
 }
 
-std::optional<WindowServerFunctions> X11WindowServer::open() {
-  Desktop* desktop = &desktop_;
-  WindowServerFunctions functions;
-  // There is one connection; its id carries no meaning here.
-  functions.mainConnectionID = [] { return std::int32_t{1}; };
-  functions.copyManagedDisplaySpaces = [desktop](std::int32_t) { return spacesOf(*desktop); };
-  // No screen watcher to ask about: isScreenWatcherPresent stays unbound.
-  functions.getDockRectWithReason = [desktop](std::int32_t, Rect* rect,
-                                              std::int32_t* reason) -> std::int32_t {
-    if (reason != nullptr) *reason = 0;
-    std::optional<Rect> dock = dockFrameOf(*desktop);
-    if (!dock || rect == nullptr) return 1;
-    *rect = *dock;
-    return 0;
-  };
-  return functions;
-}
-
 }  // namespace tovrin::platform::x11

@@ -5,21 +5,20 @@
 // else 0. The Dock rectangle is the frame of the
 // frontmost viewable dock window (a panel). Screen capture has no X signal: never.
 
-#include "helper/platform/window_server.h"
+#include "helper/platform/linux/mirror_window_server.h"
 #include "helper/platform/x11/x11_desktop.h"
 
 namespace tovrin::platform::x11 {
 
-class X11WindowServer final : public WindowServerLoader {
- public:
-  explicit X11WindowServer(Desktop& desktop) : desktop_(desktop) {}
-  std::optional<WindowServerFunctions> open() override;
-
- private:
-  Desktop& desktop_;
-};
-
 std::optional<std::vector<SpaceRecord>> spacesOf(Desktop& desktop);
 std::optional<Rect> dockFrameOf(Desktop& desktop);
+
+class X11WindowServer final : public MirrorWindowServer {
+ public:
+  explicit X11WindowServer(Desktop& desktop)
+      : MirrorWindowServer({[&desktop] { return spacesOf(desktop); },
+                            [&desktop] { return dockFrameOf(desktop); },
+                            {}}) {}
+};
 
 }  // namespace tovrin::platform::x11

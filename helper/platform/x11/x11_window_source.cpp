@@ -25,20 +25,13 @@ void fillRecord(WindowInfoRecord& record, const TopLevel& window) {
 
 // One record, refilled for each window: its values keep their kinds from one window to
 // the next, so each is overwritten in place instead of the whole record being cleared.
-bool X11WindowSource::readWindowInfo(WindowInfoSink& sink) {
-  if (!desktop_.synchronise()) return false;
-  sink.expect(desktop_.mirror().size());
+void readListedWindows(Desktop& desktop, WindowInfoSink& sink) {
+  sink.expect(desktop.mirror().size());
   WindowInfoRecord record;
-  desktop_.mirror().forEachListed([&](const TopLevel& window) {
+  desktop.mirror().forEachListed([&](const TopLevel& window) {
     fillRecord(record, window);
     sink.take(record);
   });
-  return true;
-}
-
-std::optional<std::uint64_t> X11WindowSource::changeCount() {
-  if (!desktop_.synchronise()) return std::nullopt;
-  return desktop_.changeCount();
 }
 
 }  // namespace tovrin::platform::x11

@@ -3,19 +3,18 @@
 // brings the mirror up to date. Window number: the client window; owner: the client's
 // pid; frame: the top-level (frame) window with its borders, in root coordinates.
 
+#include "helper/platform/linux/mirror_window_source.h"
 #include "helper/platform/window_source.h"
 #include "helper/platform/x11/x11_desktop.h"
 
 namespace tovrin::platform::x11 {
 
-class X11WindowSource final : public WindowSource {
- public:
-  explicit X11WindowSource(Desktop& desktop) : desktop_(desktop) {}
-  bool readWindowInfo(WindowInfoSink& sink) override;
-  std::optional<std::uint64_t> changeCount() override;
+// Hands `sink` the listed windows of the desktop's mirror.
+void readListedWindows(Desktop& desktop, WindowInfoSink& sink);
 
- private:
-  Desktop& desktop_;
+class X11WindowSource final : public MirrorWindowSource<Desktop> {
+ public:
+  explicit X11WindowSource(Desktop& desktop) : MirrorWindowSource(desktop, readListedWindows) {}
 };
 
 // Makes `record` that of one listed window; the owner is missing when no pid is known.

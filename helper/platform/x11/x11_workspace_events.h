@@ -11,10 +11,12 @@
 #include "helper/platform/workspace_events.h"
 #include "helper/platform/x11/x11_desktop.h"
 
-#include <asio/io_context.hpp>
-
 #include <functional>
 #include <optional>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::platform::x11 {
 
