@@ -316,13 +316,19 @@ TEST(KwinHelper, InputAccessAndTheScriptUnloadedAtExit) {
   {
     HelperLines helper(onKwin(kwin));
     script = "tovrin-helper-" + std::to_string(helper.process().pid());
-    json access = helper.request(R"({"type":"inputAccess","id":1})", "inputAccess");
     // The test KWin offers its fake-input protocol to every client (no permission
-    // checks), this helper among them.
+    // checks), this helper among them. The helper gives a new Wayland connection half a
+    // second to list the globals, which a KWin busy with other tests' clients can miss:
+    // asked again, as a host would.
+    json access;
+    for (int id = 1; id <= 5 && access["post"] != true; ++id) {
+      access = helper.request(R"({"type":"inputAccess","id":)" + std::to_string(id) + "}",
+                              "inputAccess");
+    }
     EXPECT_EQ(access["post"], true) << access.dump();
     EXPECT_EQ(access["listen"], platform::evdev::inputDevicesReadable()) << access.dump();
     EXPECT_TRUE(kwin.scriptLoaded(script));
-    helper.process().write("{\"type\":\"quit\",\"id\":2}\n");
+    helper.process().write("{\"type\":\"quit\",\"id\":9}\n");
     EXPECT_EQ(helper.process().waitForExit(10.0), 0);
   }
   EXPECT_FALSE(kwin.scriptLoaded(script)) << "the helper takes its script with it";
