@@ -1,6 +1,7 @@
 // The real helper on a headless sway: changes the compositor raises no IPC event for
 // (resizes, floating moves, layout changes) are in the very next answer.
 
+#include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
 #include "tests/x11/helper_lines.h"
 
@@ -12,12 +13,6 @@ namespace tovrin::testing {
 namespace {
 
 using nlohmann::json;
-
-HelperOptions onSway(SwaySession& sway) {
-  HelperOptions options;
-  options.environment = sway.helperEnvironment();
-  return options;
-}
 
 // The window of `pid` in a snapshot, or null.
 json windowOf(const json& snapshot, pid_t pid) {

@@ -5,6 +5,7 @@
 #include "helper/platform/sway/wayland_client.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/wake_ups.h"
+#include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
 #include "tests/x11/helper_lines.h"
 
@@ -18,13 +19,6 @@ namespace tovrin::testing {
 namespace {
 
 using nlohmann::json;
-
-HelperOptions onSway(SwaySession& sway, std::vector<std::string> extra = {}) {
-  HelperOptions options;
-  options.environment = sway.helperEnvironment();
-  options.environment.insert(options.environment.end(), extra.begin(), extra.end());
-  return options;
-}
 
 std::vector<json> windowsOf(const json& snapshot, pid_t pid) {
   std::vector<json> windows;

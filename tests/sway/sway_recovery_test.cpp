@@ -1,6 +1,7 @@
 // The real helper on a headless sway that goes away for a while or is fed what a
 // client can put in its tree: the helper sees the desktop again as soon as it can.
 
+#include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
 #include "tests/x11/helper_lines.h"
 
@@ -16,13 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-HelperOptions onSway(SwaySession& sway, std::vector<std::string> arguments = {}) {
-  HelperOptions options;
-  options.environment = sway.helperEnvironment();
-  options.arguments = std::move(arguments);
-  return options;
-}
-
 // A snapshot or the failure answer, whichever comes for `id`.
 json snapshotOrError(HelperLines& helper, int id) {
   std::string text = R"({"type":"snapshot","id":)" + std::to_string(id) + "}";
@@ -36,7 +30,9 @@ json snapshotOrError(HelperLines& helper, int id) {
 
 TEST(SwayRecovery, AStoppedCompositorIsSeenAgainOnTheResynchronisationSchedule) {
   SwaySession sway;  // its own, since it is stopped
-  HelperLines helper(onSway(sway, {"--resync-ms=1000"}));
+  HelperOptions options = onSway(sway);
+  options.arguments = {"--resync-ms=1000"};
+  HelperLines helper(options);
   int id = 0;
   ASSERT_EQ(snapshotOrError(helper, ++id)["type"], "snapshot");
 
