@@ -83,6 +83,15 @@ std::map<std::string, std::pair<std::string, ThreadFigures>> readThreads(pid_t p
   return threads;
 }
 
+// Sleeps until `deadline` moved on by `step` nanoseconds: a steady rate whatever each
+// tick took. Returns what clock_nanosleep did.
+int sleepToNextTick(timespec& deadline, long step) {
+  deadline.tv_nsec += step;
+  deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
+  deadline.tv_nsec %= 1'000'000'000L;
+  return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+}
+
 // A thread doing nothing but waking `hz` times a second until stopped; its figures are
 // read from /proc at the same moments as the helper's.
 class BareTimer {
@@ -94,12 +103,7 @@ class BareTimer {
           const long step = static_cast<long>(1e9 / hz);
           timespec deadline{};
           ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-          while (!stop_.load()) {
-            deadline.tv_nsec += step;
-            deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
-            deadline.tv_nsec %= 1'000'000'000L;
-            ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-          }
+          while (!stop_.load()) sleepToNextTick(deadline, step);
         }) {
     while (!started_.load()) std::this_thread::yield();
   }
@@ -174,10 +178,7 @@ class BareWriter {
       timespec deadline{};
       ::clock_gettime(CLOCK_MONOTONIC, &deadline);
       while (!stop_.load()) {
-        deadline.tv_nsec += step;
-        deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
-        deadline.tv_nsec %= 1'000'000'000L;
-        if (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) continue;
+        if (sleepToNextTick(deadline, step) != 0) continue;
         for (std::size_t done = 0; done < line_.size();) {
           const ssize_t n = ::write(pipe_[1], line_.data() + done, line_.size() - done);
           if (n <= 0) break;
