@@ -1,7 +1,7 @@
 // The library's entry points: the principal class behind the C interface the host
 // loads, built on the Linux platform layer.
 
-#include "docktile/dock_tile_abi.h"
+#include "docktile/abi/dock_tile_abi.h"
 #include "docktile/platform/linux/dbus_notification_center.h"
 #include "docktile/platform/linux/directory_workspace_icons.h"
 #include "docktile/platform/linux/host_dock_tile.h"

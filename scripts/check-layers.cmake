@@ -1,14 +1,31 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a source under ROOT includes a helper folder its own folder may not:
-#   cmake -DROOT=<helper dir> -DRULES=<file of "folder=allowed,allowed" lines> -P check-layers.cmake
-# A folder without a rule may include nothing of the others; "folder=*" is not checked
-# (a backend this build leaves out). The last rule for a folder wins.
+# Fails when a source under ROOT includes a folder its own folder may not:
+#   cmake -DROOT=<dir> -DRULES=<file of "folder=allowed,allowed" lines> [-DPREFIX=<name>]
+#         -P check-layers.cmake
+# Includes are read as "PREFIX/folder/file" (PREFIX is "helper" unless given), folders
+# relative to ROOT; "." is ROOT itself. A folder without a rule may include nothing of
+# the others; "folder=*" is not checked (a backend this build leaves out). The last rule
+# for a folder wins.
+if(NOT DEFINED PREFIX)
+  set(PREFIX helper)
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+# A folder as a variable name: "." for ROOT, "/" made "_".
+function(layer_key folder out)
+  if(folder STREQUAL "")
+    set(folder ".")
+  endif()
+  string(REPLACE "/" "_" key "${folder}")
+  set(${out} "${key}" PARENT_SCOPE)
+endfunction()
+
 file(STRINGS ${RULES} rule_lines)
 foreach(line ${rule_lines})
   string(REPLACE "=" ";" parts "${line}")
   list(GET parts 0 folder)
   list(GET parts 1 allowed)
-  string(REPLACE "/" "_" key "${folder}")
+  layer_key("${folder}" key)
   string(REPLACE "," ";" allowed_${key} "${allowed}")
 endforeach()
 
@@ -16,15 +33,22 @@ file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
 set(faults "")
 foreach(source ${sources})
   get_filename_component(folder ${source} DIRECTORY)
-  string(REPLACE "/" "_" key "${folder}")
+  if(folder STREQUAL "")
+    set(folder ".")
+  endif()
+  layer_key("${folder}" key)
   if("${allowed_${key}}" STREQUAL "*")
     continue()
   endif()
-  file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"helper/")
+  file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"${PREFIX}/")
   foreach(include ${includes})
-    string(REGEX REPLACE "^#include \"helper/(.*)/[^/]*\".*$" "\\1" target "${include}")
+    string(REGEX REPLACE "^#include \"${PREFIX}/(.*)\".*$" "\\1" included "${include}")
+    get_filename_component(target "${included}" DIRECTORY)
+    if(target STREQUAL "")
+      set(target ".")
+    endif()
     if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${key})
-      string(APPEND faults "  helper/${source}: ${include} (${folder} does not link ${target})\n")
+      string(APPEND faults "  ${PREFIX}/${source}: ${include} (${folder} does not link ${target})\n")
     endif()
   endforeach()
 endforeach()

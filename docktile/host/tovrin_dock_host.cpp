@@ -9,7 +9,7 @@
 // Standard output gets "ready" once the tile is given, "window ID" when the window is
 // up and "displayed WxH" after each redraw (the PNG is complete by then).
 
-#include "docktile/dock_tile_abi.h"
+#include "docktile/abi/dock_tile_abi.h"
 #include "docktile/host/png_file_writer.h"
 #include "docktile/host/xcb_tile_window.h"
 

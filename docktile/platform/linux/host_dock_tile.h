@@ -2,7 +2,7 @@
 // The tile a host hands over through the C interface: the content view is drawn into
 // pixels here, and the host shows them.
 
-#include "docktile/dock_tile_abi.h"
+#include "docktile/abi/dock_tile_abi.h"
 #include "docktile/platform/dock_tile.h"
 
 namespace tovrin::docktile {
