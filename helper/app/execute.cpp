@@ -8,6 +8,7 @@
 #include "helper/protocol/json_text.h"
 #include "helper/windows/displays_line.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace tovrin {
@@ -18,9 +19,15 @@ void quit(Instances& instances) {
   // Input counting off, synchronously on the input queue: the timer is cancelled and
   // the activity ended before the process ends.
   instances.inputPoller.get().setCounting(false);
-  // Then icon changes already queued finish and their replies leave, but hold the exit
-  // no longer than iconQuitGraceSeconds, whatever the wait gives.
-  instances.appIcon.awaitAnswered(iconQuitGraceSeconds);
+  // Then the replies still being worked on off the main thread leave: the permission
+  // readings under way or queued, and the icon changes already queued. One deadline
+  // holds both waits, so the exit comes no later than iconQuitGraceSeconds from now,
+  // whatever the waits give.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(iconQuitGraceSeconds));
+  instances.inputAccess.awaitAnswered(deadline);
+  instances.appIcon.awaitAnswered(deadline);
   std::exit(0);
 }
 

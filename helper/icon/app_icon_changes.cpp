@@ -3,6 +3,7 @@
 #include "helper/platform/autorelease.h"
 #include "helper/protocol/await_queued_work.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tovrin::icon {
@@ -37,11 +38,10 @@ void AppIconChanges::change(const commands::SetAppIcon& command) {
   announcer_.answer(command.id, outcome, std::move(announce));
 }
 
-bool AppIconChanges::awaitAnswered(double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(seconds));
-  return awaitQueuedWork(iconQueue(), seconds) && announcer_.awaitSent(deadline);
+bool AppIconChanges::awaitAnswered(std::chrono::steady_clock::time_point deadline) {
+  const std::chrono::duration<double> left = deadline - std::chrono::steady_clock::now();
+  return awaitQueuedWork(iconQueue(), std::max(left.count(), 0.0)) &&
+         announcer_.awaitSent(deadline);
 }
 
 }  // namespace tovrin::icon

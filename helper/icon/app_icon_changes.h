@@ -9,6 +9,7 @@
 #include "helper/protocol/command.h"
 #include "helper/protocol/line_writer.h"
 
+#include <chrono>
 #include <memory>
 
 namespace tovrin::icon {
@@ -29,8 +30,8 @@ class AppIconChanges {
   void submit(commands::SetAppIcon command);
 
   // Main thread (quit). Waits until the changes submitted so far are done and their
-  // replies sent, at most `seconds`; true when they were.
-  bool awaitAnswered(double seconds);
+  // replies sent, or until `deadline`; true when they were.
+  bool awaitAnswered(std::chrono::steady_clock::time_point deadline);
 
   // The icon queue, created on first use and kept for the life of the process. Main
   // thread only (submit and quit).

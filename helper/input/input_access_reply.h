@@ -10,6 +10,9 @@
 #include "helper/platform/queues.h"
 #include "helper/protocol/line_writer.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -29,6 +32,10 @@ class InputAccessReplies {
   // leave in any order.
   void request(std::int64_t id);
 
+  // Main thread (quit). Waits until every request made so far has had its reply sent,
+  // or until `deadline`; true when they all had.
+  bool awaitAnswered(std::chrono::steady_clock::time_point deadline);
+
  private:
   void readAndAnswer();  // on the permission queue
 
@@ -36,8 +43,10 @@ class InputAccessReplies {
   platform::Permissions& permissions_;
   LineSink& output_;
   std::mutex lock_;
-  IdRuns waiting_;        // guarded by lock_
-  bool reading_ = false;  // guarded by lock_: a reading is queued or running
+  std::condition_variable allAnswered_;
+  IdRuns waiting_;              // guarded by lock_
+  bool reading_ = false;        // guarded by lock_: a reading is queued or running
+  std::size_t unanswered_ = 0;  // guarded by lock_: requests whose reply is not sent yet
 };
 
 }  // namespace tovrin

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -107,6 +108,19 @@ TEST_F(InputAccessRepliesTest, RequestsWhileAReadingIsUnderWayShareIt) {
   dispatch.runUntilIdle();
   EXPECT_EQ(permissions.readings, 2);
   EXPECT_EQ(output.take(), std::vector<std::string>{accessLine(12, true)});
+}
+
+// What "quit" waits for: a reply to every request made so far. A reading that has not
+// come back by the deadline ends the wait, not the reply.
+TEST_F(InputAccessRepliesTest, AwaitAnsweredHoldsUntilEveryReplyIsSentOrTheDeadline) {
+  using std::chrono::steady_clock;
+  EXPECT_TRUE(replies.awaitAnswered(steady_clock::now()));  // nothing asked yet
+  replies.request(1);
+  replies.request(2);
+  EXPECT_FALSE(replies.awaitAnswered(steady_clock::now() + std::chrono::milliseconds(20)));
+  dispatch.runUntilIdle();
+  EXPECT_TRUE(replies.awaitAnswered(steady_clock::now()));
+  EXPECT_EQ(output.count(), 2u);
 }
 
 TEST(IdRuns, KeepsEveryIdInOrderAtTheExtremes) {

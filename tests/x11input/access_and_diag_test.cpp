@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace tovrin::testing {
@@ -34,17 +35,22 @@ TEST(InputAccess, ListenAndPostAreGrantedOnTheDesktop) {
   EXPECT_TRUE(access["accessibility"].is_boolean());
 }
 
+// The test desktop's environment with another session bus.
+std::vector<std::string> onSessionBus(const std::string& address) {
+  std::vector<std::string> environment;
+  for (const std::string& entry : desktopEnvironment()) {
+    if (!entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) environment.push_back(entry);
+  }
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+  return environment;
+}
+
 // Each query of the bus has its own short deadline: four at once on a bus that never
 // answers are all answered, as without accessibility, long before sd-bus's own limit.
 TEST(InputAccess, AHungSessionBusDelaysNoAnswerForLong) {
   HungBus bus;
   ASSERT_TRUE(bus.bound());
-  std::vector<std::string> environment;
-  for (const std::string& entry : desktopEnvironment()) {
-    if (!entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) environment.push_back(entry);
-  }
-  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address());
-  DesktopHelper helper(environment);
+  DesktopHelper helper(onSessionBus(bus.address()));
   const auto start = std::chrono::steady_clock::now();
   for (int id = 1; id <= 4; ++id) {
     helper.send(R"({"type":"inputAccess","id":)" + std::to_string(id) + "}");
@@ -57,6 +63,29 @@ TEST(InputAccess, AHungSessionBusDelaysNoAnswerForLong) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// "quit" right behind requests whose reading waits on a bus that never answers: each
+// request sent before it is answered before the helper exits.
+TEST(InputAccess, QuitWaitsForTheRepliesOfTheRequestsBeforeIt) {
+  HungBus bus;
+  ASSERT_TRUE(bus.bound());
+  DesktopHelper helper(onSessionBus(bus.address()));
+  ASSERT_TRUE(helper.roundTrip(1));
+  // The second arrives while the first one's reading is under way, and shares it.
+  helper.process().write(R"({"type":"inputAccess","id":5})"
+                         "\n"
+                         R"({"type":"inputAccess","id":6})"
+                         "\n"
+                         R"({"type":"quit"})"
+                         "\n");
+  std::set<int> answered;
+  while (auto line = helper.process().readLine(10.0)) {  // up to the end of the output
+    const json reply = json::parse(*line);
+    if (hasType(reply, "inputAccess")) answered.insert(reply["id"].get<int>());
+  }
+  EXPECT_EQ(answered, (std::set<int>{5, 6}));
+  EXPECT_EQ(helper.process().waitForExit(), 0);
+}
+
 // The session bus stopped while requests keep coming: each "inputAccess" is answered
 // once, never before the replies of the commands sent ahead of it, while the pings
 // behind it are answered in their own order; the bus going on again is seen at once.
@@ -64,12 +93,7 @@ TEST(InputAccess, OnAStoppedBusEveryRequestIsAnsweredAfterTheOnesBeforeIt) {
   char folder[] = "/tmp/tovrin-stopped-bus-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   std::optional<BusDaemon> bus(std::in_place, folder);
-  std::vector<std::string> environment;
-  for (const std::string& entry : desktopEnvironment()) {
-    if (!entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) environment.push_back(entry);
-  }
-  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address());
-  DesktopHelper helper(environment);
+  DesktopHelper helper(onSessionBus(bus->address()));
   ASSERT_TRUE(helper.roundTrip(1));
   bus->stop();
 
