@@ -10,7 +10,8 @@
 // the bare sleep ("vs Asio": the helper against it). With pushed snapshots a third, a
 // bare thread writing the helper's own pushed line to a pipe at the same rate, is the
 // least that work costs ("vs write"; goal at most 1.5x). Also the resident and private
-// memory after each spell. A backend this machine cannot run prints one skipped row.
+// memory after each spell, and how many threads the helper has. A backend this machine
+// cannot run prints one skipped row.
 //
 //   idle_wakeups [seconds per state, default 10] [helper, default the one built here]
 
@@ -221,6 +222,7 @@ struct Result {
   std::size_t pushedBytes = 0;  // of one pushed snapshot line
   long rssKiB = 0, privateKiB = 0;
   std::vector<std::pair<std::string, double>> perThread;  // wake-ups per second
+  std::size_t threads = 0;                                // all of them, awake or not
 };
 
 const char* helperPath = TOVRIN_HELPER_PATH;
@@ -288,6 +290,7 @@ Result measure(const State& state, double seconds) {
     result.cpu += (entry.second.cpu - was.cpu) / elapsed;
     if (wakeUps > 0.05) result.perThread.emplace_back(entry.first, wakeUps);
   }
+  result.threads = after.size();
   for (double hz : state.timerHz) result.ticks += hz;
   result.rssKiB = tovrin::bench::statusKiB(helper.pid(), "VmRSS");
   result.privateKiB = tovrin::bench::privateKiB(helper.pid());
@@ -334,7 +337,7 @@ void run(const State& state, double seconds) {
     std::printf(" %11s %8s\n", "-", "-");
   }
   if (r.pushedBytes > 0) std::printf("  pushed line: %zu bytes\n", r.pushedBytes);
-  std::printf("  threads:");
+  std::printf("  %zu threads, waking:", r.threads);
   for (const auto& [name, wakeUps] : r.perThread) std::printf(" %s %.2f/s", name.c_str(), wakeUps);
   std::printf("   (bare threads %.2f wakes/s)\n", r.bareWakeUps);
 }

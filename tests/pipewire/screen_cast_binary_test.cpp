@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace tovrin::testing {
@@ -104,11 +107,41 @@ TEST_F(ScreenCastTest, APipeWireThatComesBackIsWatchedAgain) {
   EXPECT_EQ(helper.readUntil(isCaptureLine, 10.0), captureOn);
 }
 
+// A killed daemon leaves its socket behind, which refuses.
 TEST_F(ScreenCastTest, WithoutPipeWireThereIsNoCapture) {
   pipewire.kill();
   HelperProcess helper = startHelper();
   EXPECT_EQ(nextCaptureLine(helper), captureOff);
   EXPECT_TRUE(captureLinesForAWhile(helper, 1).empty());
+}
+
+// Whether the process has PipeWire's plug-ins mapped: libpipewire has been started.
+bool pipeWireStarted(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/spa-0.2/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// No socket at all: libpipewire is not started, until a PipeWire comes; the watch finds
+// it when it tries again (at most every 5 s, when sampled).
+TEST_F(ScreenCastTest, PipeWireStartsOnlyOnceItsSocketIsThere) {
+  pipewire.kill();
+  std::filesystem::remove(pipewire.runtimeFolder() + "/pipewire-0");
+  HelperProcess helper = startHelper();
+  EXPECT_EQ(nextCaptureLine(helper), captureOff);
+  EXPECT_TRUE(captureLinesForAWhile(helper, 1).empty());
+  EXPECT_FALSE(pipeWireStarted(helper.pid()));
+
+  PipeWireDaemon later(pipewire.runtimeFolder());
+  LineClient cast{{TOVRIN_VIDEO_NODE_CLIENT}, environment, true};
+  ASSERT_EQ(cast.readLine(5.0), "ready");
+  EXPECT_EQ(cast.command("node node.name=xdpw-stream-9Tt2Qa media.class=Video/Source", 5.0)
+                .rfind("running ", 0),
+            0u);
+  EXPECT_EQ(helper.readUntil(isCaptureLine, 10.0), captureOn);
+  EXPECT_TRUE(pipeWireStarted(helper.pid()));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "helper/platform/pipewire/screen_cast_watch.h"
 
 #include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/pipewire/pipewire_socket.h"
 #include "helper/platform/pipewire/screen_cast_nodes.h"
 
 #include <pipewire/pipewire.h>
@@ -144,7 +145,10 @@ bool ScreenCastWatch::capturing() {
 void ScreenCastWatch::connect() {
   lastAttempt_ = std::chrono::steady_clock::now();
   // The loop and the context are made once: a try again is then one socket connect.
+  // The library starts only for a daemon whose socket is there: from then on it keeps
+  // a thread and its plug-ins for the life of the process.
   if (loop_ == nullptr) {
+    if (!socketPresent()) return;
     initialiseOnce();
     loop_ = pw_loop_new(nullptr);
     if (loop_ == nullptr) return;

@@ -19,7 +19,8 @@ namespace tovrin::platform::pipewire {
 class ScreenCastWatch {
  public:
   // Connects at once when a PipeWire answers; without one the watch is off and a
-  // connection is tried again at most every `retryInterval`, when sampled.
+  // connection is tried again at most every `retryInterval`, when sampled. Until a
+  // PipeWire socket is first there, libpipewire is not started at all.
   explicit ScreenCastWatch(
       asio::io_context& mainLoop,
       std::chrono::steady_clock::duration retryInterval = std::chrono::seconds(5));
