@@ -1,9 +1,9 @@
 // The real helper against a headless KWin: what the host reads when real Wayland
 // windows change, and what it reads while KWin is gone and after it is back.
 
-#include "helper/platform/evdev/evdev_input.h"
-#include "helper/platform/linux/display_identity.h"
-#include "helper/platform/sway/wayland_client.h"
+#include "helper/platform/backends/sway/wayland_client.h"
+#include "helper/platform/shared/evdev/evdev_input.h"
+#include "helper/platform/shared/linux/display_identity.h"
 #include "tests/kwin/kwin_desktop.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/hung_bus.h"

@@ -1,8 +1,8 @@
 // The KWin mirror in-process: what a report of our script turns into.
 
-#include "helper/platform/kwin/kwin_state.h"
-#include "helper/platform/kwin/kwin_services.h"
-#include "helper/platform/sway/sway_services.h"
+#include "helper/platform/backends/kwin/kwin_state.h"
+#include "helper/platform/backends/kwin/kwin_services.h"
+#include "helper/platform/backends/sway/sway_services.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

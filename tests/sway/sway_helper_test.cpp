@@ -1,8 +1,8 @@
 // The real helper against a headless sway: what the host reads when real Wayland and
 // XWayland windows change.
 
-#include "helper/platform/evdev/evdev_input.h"
-#include "helper/platform/sway/wayland_client.h"
+#include "helper/platform/backends/sway/wayland_client.h"
+#include "helper/platform/shared/evdev/evdev_input.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/wake_ups.h"
 #include "tests/sway/sway_helper_options.h"

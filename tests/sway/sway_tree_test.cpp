@@ -1,8 +1,8 @@
 // The tree mirror and what the services make of it, on a small tree of the shape sway
 // writes: two outputs, a hidden workspace, the scratchpad, nested and floating views.
 
-#include "helper/platform/sway/sway_tree.h"
-#include "helper/platform/sway/sway_services.h"
+#include "helper/platform/backends/sway/sway_tree.h"
+#include "helper/platform/backends/sway/sway_services.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

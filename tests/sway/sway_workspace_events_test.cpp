@@ -1,7 +1,7 @@
 // Workspace events from successive trees, on a real main loop with real processes (the
 // termination comes from a pidfd) and a clock the test moves.
 
-#include "helper/platform/sway/sway_workspace_events.h"
+#include "helper/platform/backends/sway/sway_workspace_events.h"
 
 #include <gtest/gtest.h>
 #include <asio/io_context.hpp>

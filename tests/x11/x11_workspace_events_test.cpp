@@ -1,7 +1,7 @@
 // Activations from successive desktop states, with time scripted: the window manager's
 // brief passage through "no active window" is not a new activation, a lasting absence is.
 
-#include "helper/platform/x11/x11_workspace_events.h"
+#include "helper/platform/backends/x11/x11_workspace_events.h"
 
 #include <gtest/gtest.h>
 #include <asio/io_context.hpp>

@@ -1,0 +1,49 @@
+#include "helper/platform/backends/sway/sway_input.h"
+
+#include "helper/platform/shared/linux/accessibility_bus.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tovrin::platform::sway {
+namespace {
+
+// The idle notification's threshold: the idle time is known to within it.
+constexpr std::chrono::milliseconds idleThreshold{1000};
+constexpr std::chrono::milliseconds waylandTimeout{500};
+// A compositor without the protocol (or gone) is asked again this seldom.
+constexpr std::chrono::seconds idleRetryInterval{10};
+
+}  // namespace
+
+double SwayInputSource::secondsSinceLastEventType(std::uint32_t type) {
+  if (devices_.deviceCount() > 0) return devices_.secondsSinceLastEventType(type);
+  if (type != eventType::anyInput) return std::numeric_limits<double>::infinity();
+  auto now = std::chrono::steady_clock::now();
+  if (!idle_ && (!idleTried_ || now - idleTriedAt_ >= idleRetryInterval)) {
+    idleTried_ = true;
+    idleTriedAt_ = now;
+    idle_ = CompositorIdle::open(idleThreshold, waylandTimeout);
+  }
+  if (idle_) {
+    if (std::optional<double> seconds = idle_->secondsIdle()) return *seconds;
+    idle_.reset();
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+bool SwayPermissions::preflightListenEventAccess() {
+  return evdev::inputDevicesReadable(deviceFolder_);
+}
+
+bool SwayPermissions::preflightPostEventAccess() {
+  auto globals = waylandGlobals(waylandTimeout);
+  return globals && std::find(globals->begin(), globals->end(),
+                              "zwp_virtual_keyboard_manager_v1") != globals->end();
+}
+
+bool SwayPermissions::isProcessTrusted() {
+  return accessibilityBusAnswers();
+}
+
+}  // namespace tovrin::platform::sway
