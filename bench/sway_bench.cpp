@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     std::size_t parsedViews = 0;
     double parse = medianMs(repetitions, [&] {
       parsedViews = tovrin::platform::sway::parseTree(treeText)
-                        .value_or(tovrin::platform::sway::SwayTree{})
+                        .value_or(tovrin::platform::wayland::CompositorTree{})
                         .views.size();
     });
     if (parsedViews == 0) std::fprintf(stderr, "the tree did not parse\n");

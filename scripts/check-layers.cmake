@@ -3,6 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 #   cmake -DROOT=<helper dir> -DRULES=<file of "folder=allowed,allowed" lines> -P check-layers.cmake
 # A folder without a rule may include nothing of the others; "folder=*" is not checked
 # (a backend this build leaves out). The last rule for a folder wins.
+# Whatever the rules say, a backend (platform/backends/<name>) includes no other
+# backend, and a shared platform library (platform/shared/<name>) includes no backend:
+# only the composition root sees them all.
 file(STRINGS ${RULES} rule_lines)
 foreach(line ${rule_lines})
   string(REPLACE "=" ";" parts "${line}")
@@ -25,6 +28,13 @@ foreach(source ${sources})
     string(REGEX REPLACE "^#include \"helper/(.*)/[^/]*\".*$" "\\1" target "${include}")
     if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${key})
       string(APPEND faults "  helper/${source}: ${include} (${folder} does not link ${target})\n")
+    elseif(target MATCHES "^platform/backends/([^/]+)")
+      set(backend ${CMAKE_MATCH_1})
+      if(folder MATCHES "^platform/shared/")
+        string(APPEND faults "  helper/${source}: ${include} (a shared library includes a backend)\n")
+      elseif(folder MATCHES "^platform/backends/([^/]+)" AND NOT CMAKE_MATCH_1 STREQUAL backend)
+        string(APPEND faults "  helper/${source}: ${include} (a backend includes another backend)\n")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -6,7 +6,7 @@
 
 #include "helper/input/input_reading.h"
 #include "helper/input/input_sampler.h"
-#include "helper/platform/backends/kwin/kwin_services.h"
+#include "helper/platform/backends/kwin/kwin_input.h"
 #include "helper/platform/backends/kwin/kwin_session.h"
 #include "tests/kwin/kwin_desktop.h"
 

@@ -1,14 +1,16 @@
 #include "helper/platform/backends/kwin/kwin_backend.h"
 
+#include "helper/platform/backends/kwin/kwin_input.h"
+#include "helper/platform/backends/kwin/kwin_session.h"
+#include "helper/platform/backends/kwin/kwin_windows.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
 #include "helper/platform/shared/linux/mirror_window_source.h"
 #include "helper/platform/shared/pipewire/capture_window_server.h"
-
-#include "helper/platform/backends/kwin/kwin_services.h"
-#include "helper/platform/backends/kwin/kwin_session.h"
-#include "helper/platform/backends/sway/sway_services.h"
-#include "helper/platform/backends/sway/sway_workspace_events.h"
+#include "helper/platform/shared/wayland/tree_applications.h"
+#include "helper/platform/shared/wayland/tree_services.h"
+#include "helper/platform/shared/wayland/tree_workspace_events.h"
+#include "helper/platform/shared/wayland/wayland_input.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -30,14 +32,15 @@ bool kwinBackendAvailable() {
 void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
   // Lives as long as the process, like the backend that refers to it.
   auto* session = new kwin::KwinSession(mainLoop);
-  auto applications =
-      std::make_unique<kwin::KwinApplications>(*session, DesktopEntries::forCurrentUser());
+  auto applications = std::make_unique<wayland::TreeApplications<kwin::KwinSession>>(
+      *session, DesktopEntries::forCurrentUser());
   auto* identify = applications.get();
-  auto workspace = std::make_unique<sway::SwayWorkspaceEvents>(
+  auto workspace = std::make_unique<wayland::TreeWorkspaceEvents>(
       mainLoop, [identify](pid_t pid) { return identify->runningApplication(pid); });
   auto* events = workspace.get();
-  session->onUpdate(
-      [events](const sway::SwayTree& tree, bool initial) { events->update(tree, initial); });
+  session->onUpdate([events](const wayland::CompositorTree& tree, bool initial) {
+    events->update(tree, initial);
+  });
   session->start();
 
   backend.name = "kwin";
@@ -51,12 +54,17 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
       ChangeCountRead::onTicksOnly);
   backend.displays =
       std::make_unique<MirrorDisplaySource<kwin::KwinSession>>(*session, MainDisplay::atOrigin);
-  backend.windowServer =
-      pipewire::withScreenCastWatch(kwin::makeKwinWindowServer(*session), mainLoop);
+  backend.windowServer = pipewire::withScreenCastWatch(
+      // The spaces and the Dock are asked for right after the window list or the
+      // frontmost application, whose barrier brought the mirror up to date: they read it
+      // as it is.
+      wayland::makeTreeWindowServer(
+          [session] { return session->current() ? &session->tree() : nullptr; }),
+      mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<kwin::KwinInputSource>(session->pointer());
-  backend.permissions = std::make_unique<kwin::KwinPermissions>();
+  backend.permissions = std::make_unique<wayland::WaylandPermissions>("org_kde_kwin_fake_input");
 }
 
 bool probeKwinBackend() {

@@ -1,6 +1,5 @@
 #include "helper/platform/backends/kwin/kwin_session.h"
 
-#include "helper/platform/backends/sway/sway_services.h"
 #include "helper/platform/queues.h"
 #include "helper/platform/shared/linux/session_bus.h"
 
@@ -144,16 +143,16 @@ KwinSession::~KwinSession() {
   sd_bus_close_unref(bus_);
 }
 
-std::vector<sway::SwayDisplay> KwinSession::displaysFor(DisplayQuery query) {
+std::vector<wayland::TreeDisplay> KwinSession::displaysFor(DisplayQuery query) {
   if (query == DisplayQuery::count || query == DisplayQuery::ids) synchronise();
-  return sway::displaysOf(tree_);
+  return wayland::displaysOf(tree_);
 }
 
 void KwinSession::onDisplaysChanged(std::function<void()> callback) {
   displayCallbacks_.push_back(std::move(callback));
 }
 
-void KwinSession::onUpdate(std::function<void(const sway::SwayTree&, bool)> callback) {
+void KwinSession::onUpdate(std::function<void(const wayland::CompositorTree&, bool)> callback) {
   updateCallbacks_.push_back(std::move(callback));
 }
 
@@ -237,8 +236,8 @@ void KwinSession::take(KwinState state) {
   bool initial = initialPending_;
   initialPending_ = false;
   reported_ = true;
-  sway::SwayTree tree = treeOf(state);
-  bool displaysMoved = first || !sway::sameDisplays(tree, tree_);
+  wayland::CompositorTree tree = treeOf(state);
+  bool displaysMoved = first || !wayland::sameDisplays(tree, tree_);
   bool changed = first || !(tree == tree_);
   if (state.pointer) pointer_->set(state.pointer);
   state_ = std::move(state);

@@ -19,9 +19,10 @@
 // Everything here runs on the main thread; each bus call waits at most about a second.
 
 #include "helper/platform/backends/kwin/kwin_state.h"
-#include "helper/platform/backends/sway/sway_tree.h"
 #include "helper/platform/shared/asio/descriptor_wait.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
+#include "helper/platform/shared/wayland/compositor_tree.h"
+#include "helper/platform/shared/wayland/tree_services.h"
 
 #include <systemd/sd-bus.h>
 
@@ -36,10 +37,6 @@
 
 namespace asio {
 class io_context;
-}
-
-namespace tovrin::platform::sway {
-struct SwayDisplay;
 }
 
 namespace tovrin::platform::kwin {
@@ -88,7 +85,7 @@ class KwinSession {
   bool current() const { return bus_ != nullptr && !kwinOwner_.empty() && reported_; }
 
   const KwinState& state() const { return state_; }
-  const sway::SwayTree& tree() const { return tree_; }
+  const wayland::CompositorTree& tree() const { return tree_; }
   // Moves with every report taken and every KWin lost: while it stays the same, the
   // mirror is as it was.
   std::uint64_t changeCount() const { return changeCount_; }
@@ -99,10 +96,10 @@ class KwinSession {
 
   // The displays of the mirror's outputs. The list is read after a barrier; what is
   // asked of it next (bounds, UUIDs, the main one) reads the mirror as that left it.
-  std::vector<sway::SwayDisplay> displaysFor(DisplayQuery query);
+  std::vector<wayland::TreeDisplay> displaysFor(DisplayQuery query);
   void onDisplaysChanged(std::function<void()> callback);
   // After each change of the mirror; `initial` for the first report after a load.
-  void onUpdate(std::function<void(const sway::SwayTree&, bool initial)> callback);
+  void onUpdate(std::function<void(const wayland::CompositorTree&, bool initial)> callback);
 
   // Unloads the script (bounded); also run when the process exits.
   void unloadScript();
@@ -142,10 +139,10 @@ class KwinSession {
   WindowNumbers numbers_;
   KwinState state_;
   std::uint64_t changeCount_ = 0;
-  sway::SwayTree tree_;
+  wayland::CompositorTree tree_;
   std::shared_ptr<KwinPointer> pointer_ = std::make_shared<KwinPointer>();
   std::vector<std::function<void()>> displayCallbacks_;
-  std::vector<std::function<void(const sway::SwayTree&, bool)>> updateCallbacks_;
+  std::vector<std::function<void(const wayland::CompositorTree&, bool)>> updateCallbacks_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -191,10 +191,10 @@ std::size_t outputOf(const Rect& frame, const std::vector<KwinOutput>& outputs) 
   return best;
 }
 
-sway::SwayTree treeOf(const KwinState& state) {
-  sway::SwayTree tree;
+wayland::CompositorTree treeOf(const KwinState& state) {
+  wayland::CompositorTree tree;
   for (const KwinOutput& output : state.outputs) {
-    sway::Output out;
+    wayland::Output out;
     out.name = output.name;
     out.make = output.make;
     out.model = output.model;
@@ -221,11 +221,11 @@ sway::SwayTree treeOf(const KwinState& state) {
       tree.focusedView = window.id;
     }
     if (!listed(window) || window.type != WindowType::normal) continue;
-    sway::View view;
+    wayland::View view;
     view.id = window.id;
     view.pid = window.pid;
     view.frame = window.frame;
-    view.place = window.fullscreen ? sway::ViewPlace::fullscreen : sway::ViewPlace::tiled;
+    view.place = window.fullscreen ? wayland::ViewPlace::fullscreen : wayland::ViewPlace::tiled;
     view.appId = window.desktopFile;
     view.windowClass = window.resourceClass;
     view.output = outputOf(window.frame, state.outputs);

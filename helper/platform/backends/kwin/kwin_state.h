@@ -3,12 +3,12 @@
 // windows front to back (KWin's stacking order reversed), the active window, the
 // current desktop and the outputs with their work areas.
 //
-// The mirror is handed to the shared Wayland logic as a tree (see sway_tree.h): the
+// The mirror is handed to the shared Wayland logic as a tree (see compositor_tree.h): the
 // views are the windows that are on screen (not minimized, on the current desktop),
 // front to back; each output's usable rectangle is its work area.
 
-#include "helper/platform/backends/sway/sway_tree.h"
 #include "helper/platform/geometry.h"
+#include "helper/platform/shared/wayland/compositor_tree.h"
 
 #include <sys/types.h>
 #include <cstdint>
@@ -86,6 +86,6 @@ bool listed(const KwinWindow& window);
 std::size_t outputOf(const Rect& frame, const std::vector<KwinOutput>& outputs);
 
 // The mirror as the shared Wayland tree.
-sway::SwayTree treeOf(const KwinState& state);
+wayland::CompositorTree treeOf(const KwinState& state);
 
 }  // namespace tovrin::platform::kwin

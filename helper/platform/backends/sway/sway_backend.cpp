@@ -1,15 +1,16 @@
 #include "helper/platform/backends/sway/sway_backend.h"
 
 #include "helper/platform/backends/sway/ipc_connection.h"
-#include "helper/platform/backends/sway/sway_applications.h"
 #include "helper/platform/backends/sway/sway_compositor.h"
-#include "helper/platform/backends/sway/sway_input.h"
 #include "helper/platform/backends/sway/sway_services.h"
-#include "helper/platform/backends/sway/sway_workspace_events.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
 #include "helper/platform/shared/linux/mirror_window_source.h"
 #include "helper/platform/shared/pipewire/capture_window_server.h"
+#include "helper/platform/shared/wayland/tree_applications.h"
+#include "helper/platform/shared/wayland/tree_services.h"
+#include "helper/platform/shared/wayland/tree_workspace_events.h"
+#include "helper/platform/shared/wayland/wayland_input.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -54,14 +55,15 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
                      double resyncIntervalSeconds) {
   // Lives as long as the process, like the backend that refers to it.
   auto* compositor = new sway::Compositor(mainLoop, socketPath, resyncIntervalSeconds);
-  auto applications =
-      std::make_unique<sway::SwayApplications>(*compositor, DesktopEntries::forCurrentUser());
+  auto applications = std::make_unique<wayland::TreeApplications<sway::Compositor>>(
+      *compositor, DesktopEntries::forCurrentUser());
   auto* identify = applications.get();
-  auto workspace = std::make_unique<sway::SwayWorkspaceEvents>(
+  auto workspace = std::make_unique<wayland::TreeWorkspaceEvents>(
       mainLoop, [identify](pid_t pid) { return identify->runningApplication(pid); });
   auto* events = workspace.get();
-  compositor->onUpdate(
-      [events](const sway::SwayTree& tree, bool initial) { events->update(tree, initial); });
+  compositor->onUpdate([events](const wayland::CompositorTree& tree, bool initial) {
+    events->update(tree, initial);
+  });
   compositor->start();
 
   backend.name = "sway";
@@ -69,12 +71,15 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
       std::make_unique<MirrorWindowSource<sway::Compositor>>(*compositor, sway::readViews);
   backend.displays =
       std::make_unique<MirrorDisplaySource<sway::Compositor>>(*compositor, MainDisplay::atOrigin);
-  backend.windowServer =
-      pipewire::withScreenCastWatch(sway::makeSwayWindowServer(*compositor), mainLoop);
+  backend.windowServer = pipewire::withScreenCastWatch(
+      wayland::makeTreeWindowServer(
+          [compositor] { return compositor->synchronise() ? &compositor->tree() : nullptr; }),
+      mainLoop);
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
-  backend.input = std::make_unique<sway::SwayInputSource>();
-  backend.permissions = std::make_unique<sway::SwayPermissions>();
+  backend.input = std::make_unique<wayland::WaylandInputSource>();
+  backend.permissions =
+      std::make_unique<wayland::WaylandPermissions>("zwp_virtual_keyboard_manager_v1");
 }
 
 bool probeSwayBackend() {

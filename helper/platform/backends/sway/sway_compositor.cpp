@@ -1,7 +1,6 @@
 #include "helper/platform/backends/sway/sway_compositor.h"
 
 #include "helper/platform/backends/sway/compositor_json.h"
-#include "helper/platform/backends/sway/sway_services.h"
 #include "helper/platform/queues.h"
 
 #include <asio/io_context.hpp>
@@ -43,9 +42,9 @@ std::string describe(const std::string& name, const std::string& make, const std
 
 }  // namespace
 
-std::string Compositor::outputsText(const SwayTree& tree) {
+std::string Compositor::outputsText(const wayland::CompositorTree& tree) {
   std::string text;
-  for (const Output& output : tree.outputs) {
+  for (const wayland::Output& output : tree.outputs) {
     text += describe(output.name, output.make, output.model, output.serial, output.rect);
   }
   return text;
@@ -95,16 +94,16 @@ void Compositor::start() {
   armTimer();
 }
 
-std::vector<SwayDisplay> Compositor::displaysFor(DisplayQuery) {
+std::vector<wayland::TreeDisplay> Compositor::displaysFor(DisplayQuery) {
   synchronise();
-  return displaysOf(tree_);
+  return wayland::displaysOf(tree_);
 }
 
 void Compositor::onDisplaysChanged(std::function<void()> callback) {
   displayCallbacks_.push_back(std::move(callback));
 }
 
-void Compositor::onUpdate(std::function<void(const SwayTree&, bool)> callback) {
+void Compositor::onUpdate(std::function<void(const wayland::CompositorTree&, bool)> callback) {
   updateCallbacks_.push_back(std::move(callback));
 }
 
@@ -160,7 +159,7 @@ void Compositor::disconnect() {
 
 void Compositor::openOutputWatch() {
   if (outputWatch_) return;
-  outputWatch_ = OutputWatch::open(replyTimeout);
+  outputWatch_ = wayland::OutputWatch::open(replyTimeout);
   if (!outputWatch_) return;
   outputWatchDescriptor_ = std::make_unique<DescriptorWait>(
       mainLoop_, outputWatch_->fileDescriptor(), [this] { onOutputsSignalled(); });
@@ -175,14 +174,14 @@ void Compositor::closeOutputWatch() {
 void Compositor::onOutputsSignalled() {
   if (!outputWatch_) return;
   switch (outputWatch_->read()) {
-    case OutputWatch::Read::lost:
+    case wayland::OutputWatch::Read::lost:
       // The outputs are read on the resynchronisation schedule again.
       closeOutputWatch();
       return;
-    case OutputWatch::Read::changed:
+    case wayland::OutputWatch::Read::changed:
       if (connection_) checkOutputs();
       break;
-    case OutputWatch::Read::nothing:
+    case wayland::OutputWatch::Read::nothing:
       break;
   }
   if (outputWatchDescriptor_) outputWatchDescriptor_->arm();  // a lost compositor drops it
@@ -278,12 +277,12 @@ void Compositor::refresh() {
       drainEvents();
       continue;
     }
-    std::optional<SwayTree> tree = parseTree(*reply);
+    std::optional<wayland::CompositorTree> tree = parseTree(*reply);
     if (!tree) {
       disconnect();
       return;
     }
-    bool outputsChanged = !sameDisplays(*tree, tree_);
+    bool outputsChanged = !wayland::sameDisplays(*tree, tree_);
     bool changed = *tree != tree_;
     tree_ = std::move(*tree);
     treeText_ = std::move(*reply);

@@ -19,12 +19,13 @@
 
 #include "helper/platform/backends/sway/ipc_connection.h"
 #include "helper/platform/backends/sway/sway_tree.h"
-#include "helper/platform/backends/sway/wayland_client.h"
 #include "helper/platform/shared/asio/barrier_turn.h"
 #include "helper/platform/shared/asio/descriptor_wait.h"
 #include "helper/platform/shared/asio/loop_timer.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
 #include "helper/platform/shared/linux/tick_ridden_check.h"
+#include "helper/platform/shared/wayland/tree_services.h"
+#include "helper/platform/shared/wayland/wayland_client.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,8 +35,6 @@
 #include <vector>
 
 namespace tovrin::platform::sway {
-
-struct SwayDisplay;
 
 class Compositor {
  public:
@@ -55,17 +54,17 @@ class Compositor {
   bool connected() const { return connection_ != nullptr; }
 
   // The mirror; empty without a connection.
-  const SwayTree& tree() const { return tree_; }
+  const wayland::CompositorTree& tree() const { return tree_; }
   // Moves with every change of the mirror and every connection made or lost: while it
   // stays the same, the mirror is as it was.
   std::uint64_t changeCount() const { return changeCount_; }
 
   // The displays of the mirror's outputs, each query after a barrier of its own.
-  std::vector<SwayDisplay> displaysFor(DisplayQuery query);
+  std::vector<wayland::TreeDisplay> displaysFor(DisplayQuery query);
   // Called after an output change, a lost or a new connection.
   void onDisplaysChanged(std::function<void()> callback);
   // Called after each change of the mirror; `initial` for the first tree of a connection.
-  void onUpdate(std::function<void(const SwayTree&, bool initial)> callback);
+  void onUpdate(std::function<void(const wayland::CompositorTree&, bool initial)> callback);
 
  private:
   void connect();
@@ -85,7 +84,7 @@ class Compositor {
   void refresh();
   // Reads the outputs (cheap) and the tree only when they changed.
   void checkOutputs();
-  static std::string outputsText(const SwayTree& tree);
+  static std::string outputsText(const wayland::CompositorTree& tree);
   static std::string outputsText(const std::string& getOutputsReply);
   void publish();
   void displaysChanged();
@@ -98,9 +97,9 @@ class Compositor {
 
   std::unique_ptr<IpcConnection> connection_;
   std::unique_ptr<DescriptorWait> descriptor_;
-  std::unique_ptr<OutputWatch> outputWatch_;
+  std::unique_ptr<wayland::OutputWatch> outputWatch_;
   std::unique_ptr<DescriptorWait> outputWatchDescriptor_;
-  SwayTree tree_;
+  wayland::CompositorTree tree_;
   std::string treeText_;  // the get_tree reply the mirror was read from
   std::string outputsText_;
   bool stale_ = false;
@@ -109,7 +108,7 @@ class Compositor {
   BarrierTurn turn_{mainLoop_};  // the barrier this piece of work took
 
   std::vector<std::function<void()>> displayCallbacks_;
-  std::vector<std::function<void(const SwayTree&, bool)>> updateCallbacks_;
+  std::vector<std::function<void(const wayland::CompositorTree&, bool)>> updateCallbacks_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

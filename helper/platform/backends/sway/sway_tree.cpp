@@ -7,6 +7,12 @@
 #include <algorithm>
 
 namespace tovrin::platform::sway {
+
+using wayland::CompositorTree;
+using wayland::Output;
+using wayland::Owner;
+using wayland::View;
+using wayland::ViewPlace;
 namespace {
 
 pid_t pidOf(const TreeNode& node) {
@@ -104,7 +110,7 @@ Placement placementFor(const TreeNode& node, const Placement& at, bool isWorkspa
 }
 
 struct Walk {
-  SwayTree& tree;
+  CompositorTree& tree;
   bool onScreen = false;
   std::size_t output = 0;
   std::vector<View> fullscreen, floating, tiled, global;
@@ -220,9 +226,9 @@ struct Walk {
 
 namespace {
 
-std::optional<SwayTree> walkTree(const TreeNode& root) {
+std::optional<CompositorTree> walkTree(const TreeNode& root) {
   if (!root.object || root.type != "root") return std::nullopt;
-  SwayTree tree;
+  CompositorTree tree;
   Walk walk{tree, false, 0, {}, {}, {}, {}};
   // Outputs in the tree's order, so the display list does not move with the focus;
   // their views in the root's focus order.
@@ -292,15 +298,7 @@ std::optional<SwayTree> walkTree(const TreeNode& root) {
 
 }  // namespace
 
-bool sameDisplays(const SwayTree& a, const SwayTree& b) {
-  auto same = [](const Output& x, const Output& y) {
-    return x.id == y.id && x.name == y.name && x.make == y.make && x.model == y.model &&
-           x.serial == y.serial && x.rect == y.rect;
-  };
-  return std::equal(a.outputs.begin(), a.outputs.end(), b.outputs.begin(), b.outputs.end(), same);
-}
-
-std::optional<SwayTree> parseTree(const std::string& text) {
+std::optional<CompositorTree> parseTree(const std::string& text) {
   // One reader a thread: its buffers, grown to the size of the tree, serve every read.
   thread_local TreeReader reader;
   const TreeNode* root = reader.read(text);
@@ -308,7 +306,7 @@ std::optional<SwayTree> parseTree(const std::string& text) {
   return walkTree(*root);
 }
 
-std::optional<SwayTree> parseTree(const nlohmann::json& root) {
+std::optional<CompositorTree> parseTree(const nlohmann::json& root) {
   return parseTree(root.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

@@ -1,75 +1,19 @@
 #pragma once
-// What the helper keeps of the compositor's tree (get_tree): the outputs with their
-// visible workspace, the views that are on screen, and where the focus is.
-//
-// Order of the views, front to back: a view fullscreen over every output first; then
-// output by output in the root's focus order, on each output's visible workspace a
-// fullscreen view, then the floating views, then the tiled ones, each group in the
-// compositor's focus order (most recently focused first, depth first through nested
-// containers). Views on hidden workspaces and in the scratchpad are not listed.
+// The compositor's tree from sway's get_tree reply, read into the tree every Wayland
+// backend keeps (see compositor_tree.h for what it holds and in which order).
 
-#include "helper/platform/geometry.h"
+#include "helper/platform/shared/wayland/compositor_tree.h"
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <sys/types.h>
-#include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tovrin::platform::sway {
 
-enum class ViewPlace { tiled, floating, fullscreen, globalFullscreen };
-
-struct View {
-  std::int64_t id = 0;  // the container id
-  pid_t pid = 0;        // 0 when the compositor gives none
-  Rect frame;           // layout coordinates, border and title bar included
-  double opacity = 1.0;
-  bool visible = true;  // false for a tab or stack member behind another
-  ViewPlace place = ViewPlace::tiled;
-  std::string appId;        // the xdg-shell app id; empty for XWayland views
-  std::string windowClass;  // the X11 class of an XWayland view
-  std::size_t output = 0;   // index into SwayTree::outputs
-  bool operator==(const View&) const = default;
-};
-
-struct Output {
-  std::int64_t id = 0;
-  std::string name, make, model, serial;
-  Rect rect;
-  std::int64_t workspaceId = 0;  // the visible workspace; 0 when it has none
-  std::string workspaceName;
-  Rect usable;  // the visible workspace's rectangle: the output less panels
-  bool operator==(const Output&) const = default;
-};
-
-// What names a process: its view with the lowest container id.
-struct Owner {
-  std::int64_t viewId = 0;
-  std::string appId;
-  std::string windowClass;
-  bool operator==(const Owner&) const = default;
-};
-
-struct SwayTree {
-  std::vector<Output> outputs;  // active outputs, in the tree's order
-  std::vector<View> views;      // on screen, front to back
-  pid_t focusedPid = 0;         // the focused view's pid; 0 when no view has the focus
-  std::int64_t focusedView = 0;
-  std::int64_t focusedWorkspace = 0;
-  std::map<pid_t, Owner> owners;  // every view's process, hidden ones included
-  bool operator==(const SwayTree&) const = default;
-};
-
 // The tree from a get_tree reply; nothing when the text is not a tree. The json form is
 // written out and read as text.
-std::optional<SwayTree> parseTree(const std::string& text);
-std::optional<SwayTree> parseTree(const nlohmann::json& root);
-
-// Whether both trees have the same outputs at the same places.
-bool sameDisplays(const SwayTree& a, const SwayTree& b);
+std::optional<wayland::CompositorTree> parseTree(const std::string& text);
+std::optional<wayland::CompositorTree> parseTree(const nlohmann::json& root);
 
 }  // namespace tovrin::platform::sway

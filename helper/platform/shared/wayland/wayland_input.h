@@ -1,26 +1,26 @@
 #pragma once
-// Input under the compositor, which gives clients no input events: counts and
+// Input under a Wayland compositor, which gives clients no input events: counts and
 // modifiers from the kernel's input devices; the idle time from them too while any is
 // readable, else from the compositor's idle notification (coarse: known to within its
 // threshold), else unknown (infinite). No pointer location, no secure input.
 // Permissions: "listen" while a keyboard or pointer device is readable, "post" while
-// the compositor offers the virtual keyboard protocol, "accessibility" while the
-// accessibility bus answers.
+// the compositor offers the backend's protocol for posting input (sway's virtual
+// keyboard, KWin's fake input), "accessibility" while the accessibility bus answers.
 
-#include "helper/platform/backends/sway/wayland_client.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/permissions.h"
 #include "helper/platform/shared/evdev/evdev_input.h"
+#include "helper/platform/shared/wayland/wayland_client.h"
 
 #include <chrono>
 #include <memory>
 #include <string>
 
-namespace tovrin::platform::sway {
+namespace tovrin::platform::wayland {
 
-class SwayInputSource final : public InputSource {
+class WaylandInputSource final : public InputSource {
  public:
-  explicit SwayInputSource(std::string deviceFolder = evdev::defaultDeviceFolder)
+  explicit WaylandInputSource(std::string deviceFolder = evdev::defaultDeviceFolder)
       : devices_(std::move(deviceFolder)) {}
 
   std::uint64_t flagsState() override { return devices_.flagsState(); }
@@ -38,16 +38,19 @@ class SwayInputSource final : public InputSource {
   bool idleTried_ = false;
 };
 
-class SwayPermissions final : public Permissions {
+class WaylandPermissions final : public Permissions {
  public:
-  explicit SwayPermissions(std::string deviceFolder = evdev::defaultDeviceFolder)
-      : deviceFolder_(std::move(deviceFolder)) {}
+  // `postGlobal`: the compositor's global through which input is posted.
+  explicit WaylandPermissions(std::string postGlobal,
+                              std::string deviceFolder = evdev::defaultDeviceFolder)
+      : postGlobal_(std::move(postGlobal)), deviceFolder_(std::move(deviceFolder)) {}
   bool preflightListenEventAccess() override;
   bool preflightPostEventAccess() override;
   bool isProcessTrusted() override;
 
  private:
+  const std::string postGlobal_;
   const std::string deviceFolder_;
 };
 
-}  // namespace tovrin::platform::sway
+}  // namespace tovrin::platform::wayland

@@ -1,11 +1,11 @@
-#include "helper/platform/backends/sway/sway_input.h"
+#include "helper/platform/shared/wayland/wayland_input.h"
 
 #include "helper/platform/shared/linux/accessibility_bus.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace tovrin::platform::sway {
+namespace tovrin::platform::wayland {
 namespace {
 
 // The idle notification's threshold: the idle time is known to within it.
@@ -16,7 +16,7 @@ constexpr std::chrono::seconds idleRetryInterval{10};
 
 }  // namespace
 
-double SwayInputSource::secondsSinceLastEventType(std::uint32_t type) {
+double WaylandInputSource::secondsSinceLastEventType(std::uint32_t type) {
   if (devices_.deviceCount() > 0) return devices_.secondsSinceLastEventType(type);
   if (type != eventType::anyInput) return std::numeric_limits<double>::infinity();
   auto now = std::chrono::steady_clock::now();
@@ -32,18 +32,17 @@ double SwayInputSource::secondsSinceLastEventType(std::uint32_t type) {
   return std::numeric_limits<double>::infinity();
 }
 
-bool SwayPermissions::preflightListenEventAccess() {
+bool WaylandPermissions::preflightListenEventAccess() {
   return evdev::inputDevicesReadable(deviceFolder_);
 }
 
-bool SwayPermissions::preflightPostEventAccess() {
+bool WaylandPermissions::preflightPostEventAccess() {
   auto globals = waylandGlobals(waylandTimeout);
-  return globals && std::find(globals->begin(), globals->end(),
-                              "zwp_virtual_keyboard_manager_v1") != globals->end();
+  return globals && std::find(globals->begin(), globals->end(), postGlobal_) != globals->end();
 }
 
-bool SwayPermissions::isProcessTrusted() {
+bool WaylandPermissions::isProcessTrusted() {
   return accessibilityBusAnswers();
 }
 
-}  // namespace tovrin::platform::sway
+}  // namespace tovrin::platform::wayland

@@ -1,15 +1,15 @@
-#include "helper/platform/backends/sway/sway_workspace_events.h"
+#include "helper/platform/shared/wayland/tree_workspace_events.h"
 
-namespace tovrin::platform::sway {
+namespace tovrin::platform::wayland {
 
-SwayWorkspaceEvents::SwayWorkspaceEvents(asio::io_context& mainLoop, Identify identify, Clock clock)
+TreeWorkspaceEvents::TreeWorkspaceEvents(asio::io_context& mainLoop, Identify identify, Clock clock)
     : events_(mainLoop, std::move(identify),
               std::chrono::duration<double>(lastingUnfocusedSpell).count(),
               [clock = std::move(clock)] {
                 return std::chrono::duration<double>(clock().time_since_epoch()).count();
               }) {}
 
-void SwayWorkspaceEvents::update(const SwayTree& tree, bool initial) {
+void TreeWorkspaceEvents::update(const CompositorTree& tree, bool initial) {
   DesktopActivity activity;
   activity.initial = initial;
   activity.applicationPids.reserve(tree.owners.size());
@@ -19,4 +19,4 @@ void SwayWorkspaceEvents::update(const SwayTree& tree, bool initial) {
   events_.update(activity);
 }
 
-}  // namespace tovrin::platform::sway
+}  // namespace tovrin::platform::wayland

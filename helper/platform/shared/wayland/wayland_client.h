@@ -14,7 +14,7 @@
 
 struct wl_display;
 
-namespace tovrin::platform::sway {
+namespace tovrin::platform::wayland {
 
 // The names of the compositor's globals; nothing when it does not answer in time.
 std::optional<std::vector<std::string>> waylandGlobals(std::chrono::milliseconds timeout);
@@ -67,4 +67,4 @@ class OutputWatch {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace tovrin::platform::sway
+}  // namespace tovrin::platform::wayland

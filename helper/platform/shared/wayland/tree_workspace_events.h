@@ -1,5 +1,5 @@
 #pragma once
-// Workspace notifications from the compositor's mirror after each change: a launch for
+// Workspace notifications from a Wayland backend's tree after each change: a launch for
 // a process's first view after the helper started, an activation when the focus moves
 // to another process's view (and again when it comes back after a lasting spell with
 // no focused view), a termination when the process of an application seen before
@@ -7,8 +7,8 @@
 // the focused workspace changes. Handlers run on the main loop, posted in detection
 // order, never inside the mirror's own update.
 
-#include "helper/platform/backends/sway/sway_tree.h"
 #include "helper/platform/shared/linux/application_events.h"
+#include "helper/platform/shared/wayland/compositor_tree.h"
 #include "helper/platform/workspace_events.h"
 
 #include <chrono>
@@ -19,13 +19,13 @@ namespace asio {
 class io_context;
 }
 
-namespace tovrin::platform::sway {
+namespace tovrin::platform::wayland {
 
-class SwayWorkspaceEvents final : public WorkspaceEvents {
+class TreeWorkspaceEvents final : public WorkspaceEvents {
  public:
   using Identify = ApplicationEvents::Identify;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  SwayWorkspaceEvents(asio::io_context& mainLoop, Identify identify,
+  TreeWorkspaceEvents(asio::io_context& mainLoop, Identify identify,
                       Clock clock = std::chrono::steady_clock::now);
 
   void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override {
@@ -33,7 +33,7 @@ class SwayWorkspaceEvents final : public WorkspaceEvents {
   }
 
   // Compares the mirror with the last update and posts what changed.
-  void update(const SwayTree& tree, bool initial);
+  void update(const CompositorTree& tree, bool initial);
 
   // Without a focused view for this long, the next focused view is an activation even
   // when it belongs to the process that had the focus before.
@@ -43,4 +43,4 @@ class SwayWorkspaceEvents final : public WorkspaceEvents {
   ApplicationEvents events_;
 };
 
-}  // namespace tovrin::platform::sway
+}  // namespace tovrin::platform::wayland

@@ -1,4 +1,4 @@
-#include "helper/platform/backends/sway/wayland_client.h"
+#include "helper/platform/shared/wayland/wayland_client.h"
 
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tovrin::platform::sway {
+namespace tovrin::platform::wayland {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -326,4 +326,4 @@ OutputWatch::Read OutputWatch::read() {
   return Read::changed;
 }
 
-}  // namespace tovrin::platform::sway
+}  // namespace tovrin::platform::wayland
