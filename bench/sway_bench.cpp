@@ -20,7 +20,7 @@
 
 #include "bench/best_of_rounds.h"
 #include "bench/x11_bench_desktop.h"
-#include "helper/platform/backends/sway/ipc_connection.h"
+#include "helper/platform/backends/sway/sway_connection.h"
 #include "helper/platform/backends/sway/sway_tree.h"
 #include "tests/sway/sway_session.h"
 

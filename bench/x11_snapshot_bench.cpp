@@ -11,7 +11,7 @@
 #include "bench/x11_bench_desktop.h"
 #include "helper/apps/app_directory.h"
 #include "helper/platform/backends/x11/x11_applications.h"
-#include "helper/platform/backends/x11/x11_desktop.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 #include "helper/platform/backends/x11/x11_window_source.h"
 #include "helper/platform/shared/linux/desktop_entries.h"
 #include "helper/windows/snapshot_line.h"

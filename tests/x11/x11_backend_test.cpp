@@ -2,8 +2,8 @@
 // with real client windows.
 
 #include "helper/platform/backends/x11/x11_applications.h"
-#include "helper/platform/backends/x11/x11_desktop.h"
 #include "helper/platform/backends/x11/x11_display_source.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 #include "helper/platform/backends/x11/x11_properties.h"
 #include "helper/platform/backends/x11/x11_window_server.h"
 #include "helper/platform/backends/x11/x11_window_source.h"

@@ -1,6 +1,10 @@
 #include "helper/platform/backends/gnome/gnome_backend.h"
 
-#include "helper/platform/backends/gnome/gnome_services.h"
+#include "helper/platform/backends/gnome/gnome_applications.h"
+#include "helper/platform/backends/gnome/gnome_input.h"
+#include "helper/platform/backends/gnome/gnome_permissions.h"
+#include "helper/platform/backends/gnome/gnome_window_server.h"
+#include "helper/platform/backends/gnome/gnome_workspace_events.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
 #include "helper/platform/shared/linux/mirror_window_source.h"

@@ -1,7 +1,7 @@
 #include "helper/platform/backends/kwin/kwin_backend.h"
 
 #include "helper/platform/backends/kwin/kwin_input.h"
-#include "helper/platform/backends/kwin/kwin_session.h"
+#include "helper/platform/backends/kwin/kwin_mirror.h"
 #include "helper/platform/backends/kwin/kwin_windows.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"

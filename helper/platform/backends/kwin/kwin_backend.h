@@ -1,6 +1,6 @@
 #pragma once
 // The Wayland backend for KDE Plasma: KWin runs a script of ours that reports the
-// desktop to the helper over the session bus (see kwin_session.h); windows, displays,
+// desktop to the helper over the session bus (see kwin_mirror.h); windows, displays,
 // window-server queries, applications and workspace events come from that mirror,
 // input from the kernel's input devices.
 

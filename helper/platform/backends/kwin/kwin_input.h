@@ -3,7 +3,7 @@
 // wayland_input.h), and the pointer where KWin's cursor was when the script last
 // reported it (nothing while KWin is not there).
 
-#include "helper/platform/backends/kwin/kwin_session.h"
+#include "helper/platform/backends/kwin/kwin_mirror.h"
 #include "helper/platform/input_source.h"
 #include "helper/platform/shared/evdev/evdev_input.h"
 #include "helper/platform/shared/wayland/wayland_input.h"

@@ -1,8 +1,8 @@
 #include "helper/platform/backends/sway/sway_backend.h"
 
-#include "helper/platform/backends/sway/ipc_connection.h"
-#include "helper/platform/backends/sway/sway_compositor.h"
-#include "helper/platform/backends/sway/sway_services.h"
+#include "helper/platform/backends/sway/sway_connection.h"
+#include "helper/platform/backends/sway/sway_mirror.h"
+#include "helper/platform/backends/sway/sway_windows.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
 #include "helper/platform/shared/linux/mirror_window_source.h"

@@ -5,7 +5,7 @@
 // (ApplicationIdentities), fed with the WM_CLASS classes of a process's managed windows,
 // oldest first. The frontmost one owns the active window.
 
-#include "helper/platform/backends/x11/x11_desktop.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 #include "helper/platform/shared/linux/mirror_applications.h"
 
 namespace tovrin::platform::x11 {

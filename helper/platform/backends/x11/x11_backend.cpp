@@ -2,9 +2,9 @@
 
 #include "helper/platform/backends/x11/x11_applications.h"
 #include "helper/platform/backends/x11/x11_connection.h"
-#include "helper/platform/backends/x11/x11_desktop.h"
 #include "helper/platform/backends/x11/x11_display_source.h"
 #include "helper/platform/backends/x11/x11_input_backend.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 #include "helper/platform/backends/x11/x11_window_server.h"
 #include "helper/platform/backends/x11/x11_window_source.h"
 #include "helper/platform/backends/x11/x11_workspace_events.h"

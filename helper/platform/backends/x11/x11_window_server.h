@@ -5,7 +5,7 @@
 // else 0. The Dock rectangle is the frame of the
 // frontmost viewable dock window (a panel). Screen capture has no X signal: never.
 
-#include "helper/platform/backends/x11/x11_desktop.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 #include "helper/platform/shared/linux/mirror_window_server.h"
 
 namespace tovrin::platform::x11 {

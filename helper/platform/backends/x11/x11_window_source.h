@@ -3,7 +3,7 @@
 // brings the mirror up to date. Window number: the client window; owner: the client's
 // pid; frame: the top-level (frame) window with its borders, in root coordinates.
 
-#include "helper/platform/backends/x11/x11_desktop.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 #include "helper/platform/shared/linux/mirror_window_source.h"
 #include "helper/platform/window_source.h"
 

@@ -7,7 +7,7 @@
 // a space change when the current desktop changes. Handlers run on the main loop,
 // posted in detection order, never inside the desktop's own update.
 
-#include "helper/platform/backends/x11/x11_desktop.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 #include "helper/platform/shared/linux/application_events.h"
 #include "helper/platform/workspace_events.h"
 

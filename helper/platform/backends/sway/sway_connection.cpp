@@ -1,4 +1,4 @@
-#include "helper/platform/backends/sway/ipc_connection.h"
+#include "helper/platform/backends/sway/sway_connection.h"
 
 #include <fcntl.h>
 #include <poll.h>

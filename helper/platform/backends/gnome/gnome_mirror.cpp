@@ -1,4 +1,4 @@
-#include "helper/platform/backends/gnome/shell_client.h"
+#include "helper/platform/backends/gnome/gnome_mirror.h"
 
 #include "helper/platform/queues.h"
 #include "helper/platform/shared/linux/session_bus.h"

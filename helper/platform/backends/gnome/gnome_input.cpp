@@ -1,11 +1,7 @@
-#include "helper/platform/backends/gnome/gnome_services.h"
-
-#include "helper/platform/shared/linux/accessibility_bus.h"
-#include "helper/platform/shared/linux/mirror_window_server.h"
+#include "helper/platform/backends/gnome/gnome_input.h"
 
 #include "helper/platform/shared/linux/session_bus.h"
 
-#include <systemd/sd-bus.h>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
@@ -17,11 +13,8 @@
 namespace tovrin::platform::gnome {
 namespace {
 
-constexpr std::int64_t fullscreenSpace = 4;
 constexpr double idleRefreshSeconds = 0.5;
 constexpr double idleReopenSeconds = 5.0;
-// Long enough for a busy session bus, short enough that "inputAccess" never stalls.
-constexpr std::uint64_t permissionTimeoutMicroseconds = 500'000;
 
 // Clutter's modifier bits.
 constexpr std::uint32_t clutterShift = 1u << 0, clutterLock = 1u << 1, clutterControl = 1u << 2,
@@ -33,100 +26,7 @@ double monotonicSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Asks `method` of a service on a connection of its own, without starting the service;
-// true when it answers, and `check` (if any) likes the reply.
-bool answers(const char* destination, const char* path, const char* interface, const char* method,
-             const char* signature, const std::function<bool(sd_bus_message*)>& check,
-             const char* argument = nullptr) {
-  // Connecting and the call share one deadline.
-  const BusClock::time_point deadline =
-      BusClock::now() + std::chrono::microseconds(permissionTimeoutMicroseconds);
-  sd_bus* bus = openSessionBusBy(deadline);
-  if (bus == nullptr) return false;
-  sd_bus_message* call = nullptr;
-  sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  bool answered = false;
-  if (sd_bus_message_new_method_call(bus, &call, destination, path, interface, method) >= 0 &&
-      sd_bus_message_set_auto_start(call, 0) >= 0 &&
-      (argument == nullptr || sd_bus_message_append(call, signature, argument) >= 0) &&
-      sd_bus_call(bus, call, microsecondsLeft(deadline), &error, &reply) >= 0) {
-    answered = !check || check(reply);
-  }
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
-  sd_bus_message_unref(call);
-  sd_bus_close_unref(bus);  // nothing is left to send: no flush
-  return answered;
-}
-
 }  // namespace
-
-// --- windows, displays, window server ------------------------------------------------
-
-std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(ShellClient& client,
-                                                          std::function<bool()> captured) {
-  MirrorWindowServerParts parts;
-  parts.spaces = [&client]() -> std::optional<std::vector<SpaceRecord>> {
-    if (!client.synchronise()) return std::nullopt;
-    const std::vector<GnomeDisplay>& displays = client.displays();
-    std::vector<Rect> bounds;
-    bounds.reserve(displays.size());
-    for (const GnomeDisplay& display : displays) bounds.push_back(display.bounds);
-    std::vector<bool> fullscreen = fullscreenDisplays(client.state(), bounds);
-    std::vector<SpaceRecord> spaces(displays.size());
-    for (std::size_t i = 0; i < displays.size(); ++i) {
-      spaces[i].displayIdentifier = displays[i].uuid;
-      spaces[i].currentSpaceType = fullscreen[i] ? fullscreenSpace : 0;
-    }
-    return spaces;
-  };
-  parts.dock = [&client]() -> std::optional<Rect> {
-    if (!client.synchronise()) return std::nullopt;
-    return reservedStrip(client.state());
-  };
-  parts.captured = std::move(captured);
-  return std::make_unique<MirrorWindowServer>(std::move(parts));
-}
-
-// --- applications ----------------------------------------------------------------------
-
-std::vector<WindowNaming> shellWindowNamings(ShellClient& client, pid_t pid) {
-  std::vector<WindowNaming> windows;
-  const ShellState& state = client.state();
-  constexpr std::string_view suffix = ".desktop";
-  for (std::uint64_t id : state.stack()) {
-    const ShellWindow* window = state.find(id);
-    if (window == nullptr || window->pid != pid) continue;
-    // The Shell makes up ids ("window:N") for windows of no desktop entry.
-    std::string_view appId = window->appId;
-    appId = appId.size() > suffix.size() && appId.ends_with(suffix)
-                ? appId.substr(0, appId.size() - suffix.size())
-                : std::string_view();
-    windows.push_back({std::string(appId), window->wmClass});
-  }
-  return windows;
-}
-
-// --- workspace events ------------------------------------------------------------------
-
-GnomeWorkspaceEvents::GnomeWorkspaceEvents(asio::io_context& mainLoop, Applications& apps)
-    : events_(
-          mainLoop, [&apps](pid_t pid) { return apps.runningApplication(pid); },
-          lastingUnfocusedSeconds) {}
-
-void GnomeWorkspaceEvents::update(const ShellState& state, bool initial) {
-  DesktopActivity activity;
-  activity.initial = initial;
-  for (const ShellWindow* window : state.onScreen()) {
-    if (window->pid > 0 && layerOf(*window) == 0) activity.applicationPids.push_back(window->pid);
-  }
-  activity.activePid = state.focusedPid();
-  if (state.size() > 0 || !state.monitors().empty()) activity.space = state.workspace();
-  events_.update(activity);
-}
-
-// --- input -----------------------------------------------------------------------------
 
 GnomeInputSource::~GnomeInputSource() {
   if (idleBus_ != nullptr) sd_bus_close_unref(idleBus_);
@@ -287,20 +187,6 @@ void GnomeInputActivity::end(ActivityToken token) {
 
 void GnomeInputActivity::post(bool on) {
   asio::post(mainLoop_, [client = &client_, on] { client->setCounting(on); });
-}
-
-bool GnomePermissions::preflightPostEventAccess() {
-  return answers(
-      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", "s",
-      [](sd_bus_message* reply) {
-        int owned = 0;
-        return sd_bus_message_read(reply, "b", &owned) >= 0 && owned != 0;
-      },
-      "org.gnome.Mutter.RemoteDesktop");
-}
-
-bool GnomePermissions::isProcessTrusted() {
-  return accessibilityBusAnswers();
 }
 
 }  // namespace tovrin::platform::gnome

@@ -1,4 +1,4 @@
-#include "helper/platform/backends/x11/x11_desktop.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
 
 #include "helper/platform/backends/x11/x11_properties.h"
 #include "helper/platform/queues.h"

@@ -1,4 +1,4 @@
-#include "helper/platform/backends/kwin/kwin_session.h"
+#include "helper/platform/backends/kwin/kwin_mirror.h"
 
 #include "helper/platform/queues.h"
 #include "helper/platform/shared/linux/session_bus.h"

@@ -17,7 +17,7 @@
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
-#include "helper/platform/backends/sway/ipc_connection.h"
+#include "helper/platform/backends/sway/sway_connection.h"
 #include "helper/platform/backends/sway/sway_tree.h"
 #include "helper/platform/shared/asio/barrier_turn.h"
 #include "helper/platform/shared/asio/descriptor_wait.h"

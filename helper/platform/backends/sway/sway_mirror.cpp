@@ -1,4 +1,4 @@
-#include "helper/platform/backends/sway/sway_compositor.h"
+#include "helper/platform/backends/sway/sway_mirror.h"
 
 #include "helper/platform/backends/sway/compositor_json.h"
 #include "helper/platform/queues.h"

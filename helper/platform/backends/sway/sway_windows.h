@@ -7,7 +7,7 @@
 // layer-shell surfaces, which the tree does not hold; they are not listed (the strip
 // they reserve is the Dock). The displays, spaces and Dock: see tree_services.h.
 
-#include "helper/platform/backends/sway/sway_compositor.h"
+#include "helper/platform/backends/sway/sway_mirror.h"
 #include "helper/platform/window_source.h"
 
 namespace tovrin::platform::sway {

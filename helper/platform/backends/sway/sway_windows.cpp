@@ -1,4 +1,4 @@
-#include "helper/platform/backends/sway/sway_services.h"
+#include "helper/platform/backends/sway/sway_windows.h"
 
 namespace tovrin::platform::sway {
 
