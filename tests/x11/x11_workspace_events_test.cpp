@@ -57,14 +57,14 @@ TEST(X11WorkspaceEvents, ReturnsToTheSameProcessCountOnlyAfterARealAbsence) {
     state.managedPids = {first, second};
     state.activePid = first;
     state.initial = true;
-    events.update(state);
+    events.update(state, state.initial);
     state.initial = false;
     for (const Step& step : c.steps) {
       now += step.after;
       if (step.answeredNone) events.noFrontmostAnswered();
       known = step.known;
       state.activePid = step.active;
-      events.update(state);
+      events.update(state, state.initial);
     }
     loop.poll();
     EXPECT_EQ(activated, c.activated) << c.what;

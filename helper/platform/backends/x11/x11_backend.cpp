@@ -23,7 +23,8 @@ void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::str
       mainLoop, [identify](pid_t pid) { return identify->runningApplication(pid); });
   auto* events = workspace.get();
   applications->onNoFrontmost([events] { events->noFrontmostAnswered(); });
-  desktop->onUpdate([events](const x11::DesktopState& state) { events->update(state); });
+  desktop->onUpdate(
+      [events](const x11::DesktopState& state) { events->update(state, state.initial); });
   desktop->start();
 
   backend.windows = std::make_unique<x11::X11WindowSource>(*desktop);

@@ -2,13 +2,12 @@
 
 namespace tovrin::platform::x11 {
 
-void X11WorkspaceEvents::update(const DesktopState& state) {
+DesktopActivity desktopActivity(const DesktopState& state) {
   DesktopActivity activity;
-  activity.initial = state.initial;
   activity.applicationPids = state.managedPids;
   activity.activePid = state.activePid;
   if (state.currentDesktop) activity.space = *state.currentDesktop;
-  events_.update(activity);
+  return activity;
 }
 
 }  // namespace tovrin::platform::x11

@@ -8,42 +8,22 @@
 // posted in detection order, never inside the desktop's own update.
 
 #include "helper/platform/backends/x11/x11_mirror.h"
-#include "helper/platform/shared/linux/application_events.h"
-#include "helper/platform/workspace_events.h"
-
-#include <functional>
-#include <optional>
-
-namespace asio {
-class io_context;
-}
+#include "helper/platform/shared/linux/mirror_workspace_events.h"
 
 namespace tovrin::platform::x11 {
 
-class X11WorkspaceEvents final : public WorkspaceEvents {
+DesktopActivity desktopActivity(const DesktopState& state);
+
+class X11WorkspaceEvents final : public MirrorWorkspaceEvents<DesktopState> {
  public:
-  using Identify = ApplicationEvents::Identify;
-  using Now = ApplicationEvents::Now;  // monotonic seconds
-  X11WorkspaceEvents(asio::io_context& mainLoop, Identify identify, Now now = steadySeconds)
-      : events_(mainLoop, std::move(identify), lastingNoActiveWindowSeconds, std::move(now)) {}
-
-  void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override {
-    events_.addObserver(kind, std::move(handler));
-  }
-
-  // Compares the desktop with the last update and posts what changed.
-  void update(const DesktopState& state);
-  // The frontmost query has answered that there is no frontmost application: whatever
-  // becomes active next is reported, the application it was before included.
-  void noFrontmostAnswered() { events_.noFrontmostAnswered(); }
+  X11WorkspaceEvents(asio::io_context& mainLoop, Identify identify,
+                     Now now = ApplicationEvents::steadySeconds)
+      : MirrorWorkspaceEvents(mainLoop, std::move(identify), lastingNoActiveWindowSeconds,
+                              desktopActivity, std::move(now)) {}
 
   // The window manager passes through "no active window" between two windows; a spell
   // shorter than this is that passage, a longer one a real absence.
   static constexpr double lastingNoActiveWindowSeconds = 0.5;
-  static double steadySeconds() { return ApplicationEvents::steadySeconds(); }
-
- private:
-  ApplicationEvents events_;
 };
 
 }  // namespace tovrin::platform::x11

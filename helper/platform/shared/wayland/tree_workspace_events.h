@@ -7,40 +7,25 @@
 // the focused workspace changes. Handlers run on the main loop, posted in detection
 // order, never inside the mirror's own update.
 
-#include "helper/platform/shared/linux/application_events.h"
+#include "helper/platform/shared/linux/mirror_workspace_events.h"
 #include "helper/platform/shared/wayland/compositor_tree.h"
-#include "helper/platform/workspace_events.h"
 
 #include <chrono>
 #include <functional>
-#include <optional>
-
-namespace asio {
-class io_context;
-}
 
 namespace tovrin::platform::wayland {
 
-class TreeWorkspaceEvents final : public WorkspaceEvents {
+DesktopActivity treeActivity(const CompositorTree& tree);
+
+class TreeWorkspaceEvents final : public MirrorWorkspaceEvents<CompositorTree> {
  public:
-  using Identify = ApplicationEvents::Identify;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   TreeWorkspaceEvents(asio::io_context& mainLoop, Identify identify,
                       Clock clock = std::chrono::steady_clock::now);
 
-  void addObserver(WorkspaceEventKind kind, WorkspaceHandler handler) override {
-    events_.addObserver(kind, std::move(handler));
-  }
-
-  // Compares the mirror with the last update and posts what changed.
-  void update(const CompositorTree& tree, bool initial);
-
   // Without a focused view for this long, the next focused view is an activation even
   // when it belongs to the process that had the focus before.
   static constexpr std::chrono::milliseconds lastingUnfocusedSpell{1000};
-
- private:
-  ApplicationEvents events_;
 };
 
 }  // namespace tovrin::platform::wayland
