@@ -22,9 +22,8 @@ class MirrorWorkspaceEvents : public WorkspaceEvents {
   // The owners of managed windows, the active one and the current space in `state`.
   using Activity = DesktopActivity (*)(const State& state);
 
-  MirrorWorkspaceEvents(asio::io_context& mainLoop, Identify identify,
-                        double lastingAbsenceSeconds, Activity activity,
-                        Now now = ApplicationEvents::steadySeconds)
+  MirrorWorkspaceEvents(asio::io_context& mainLoop, Identify identify, double lastingAbsenceSeconds,
+                        Activity activity, Now now = ApplicationEvents::steadySeconds)
       : events_(mainLoop, std::move(identify), lastingAbsenceSeconds, std::move(now)),
         activity_(activity) {}
 
