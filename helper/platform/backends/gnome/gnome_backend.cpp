@@ -33,7 +33,9 @@ bool gnomeSessionLikely() {
   return gnomeSessionLikely(wayland != nullptr ? wayland : "", desktop != nullptr ? desktop : "");
 }
 
-bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyncIntervalSeconds) {
+namespace {
+
+bool fillGnomeDesktop(Backend& backend, asio::io_context& mainLoop, double resyncIntervalSeconds) {
   // These live as long as the process, like the backend that refers to them.
   auto* client = new gnome::ShellClient(mainLoop, resyncIntervalSeconds);
   auto applications =
@@ -71,13 +73,15 @@ bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyn
   return answered;
 }
 
+}  // namespace
+
 bool probeGnomeBackend() {
   return gnomeSessionLikely();
 }
 
 void fillGnomeBackend(Backend& backend, const BackendStart& start) {
   fillLinuxServices(backend);
-  fillGnomeBackend(backend, start.mainLoop, start.resyncIntervalSeconds);
+  fillGnomeDesktop(backend, start.mainLoop, start.resyncIntervalSeconds);
 }
 
 }  // namespace tovrin::platform

@@ -5,10 +5,6 @@
 
 #include <string_view>
 
-namespace asio {
-class io_context;
-}
-
 namespace tovrin::platform {
 
 // The cheap test, from the environment alone: a Wayland session (WAYLAND_DISPLAY) of
@@ -20,8 +16,7 @@ bool gnomeSessionLikely(std::string_view waylandDisplay, std::string_view curren
 // from the Shell extension, asking it with a bounded wait. When the extension does not
 // answer, the services answer as on a machine without a desktop until it does, and one
 // line on standard error says how to install it. True when the extension answered.
-bool fillGnomeBackend(Backend& backend, asio::io_context& mainLoop, double resyncIntervalSeconds);
-
+//
 // The backend table's entry: gnomeSessionLikely, and the fill with the shared Linux
 // services.
 bool probeGnomeBackend();

@@ -29,7 +29,9 @@ bool kwinBackendAvailable() {
   return kwin::kwinAnswers(probeTimeout);
 }
 
-void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
+namespace {
+
+void fillKwinDesktop(Backend& backend, asio::io_context& mainLoop) {
   // Lives as long as the process, like the backend that refers to it.
   auto* session = new kwin::KwinSession(mainLoop);
   auto applications = std::make_unique<wayland::TreeApplications<kwin::KwinSession>>(
@@ -67,13 +69,15 @@ void fillKwinBackend(Backend& backend, asio::io_context& mainLoop) {
   backend.permissions = std::make_unique<wayland::WaylandPermissions>("org_kde_kwin_fake_input");
 }
 
+}  // namespace
+
 bool probeKwinBackend() {
   return kwinBackendAvailable();
 }
 
 void fillKwinBackend(Backend& backend, const BackendStart& start) {
   fillLinuxServices(backend);
-  fillKwinBackend(backend, start.mainLoop);
+  fillKwinDesktop(backend, start.mainLoop);
 }
 
 }  // namespace tovrin::platform

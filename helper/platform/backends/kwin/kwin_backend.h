@@ -6,10 +6,6 @@
 
 #include "helper/platform/backend.h"
 
-namespace asio {
-class io_context;
-}
-
 namespace tovrin::platform {
 
 // A cheap probe: WAYLAND_DISPLAY is set and org.kde.KWin has an owner on the session
@@ -19,8 +15,7 @@ bool kwinBackendAvailable();
 // Fills the desktop services of `backend` (dispatch and parent watch are left alone).
 // Answers as without a desktop while KWin is not on the bus, and loads the script
 // again when it comes back.
-void fillKwinBackend(Backend& backend, asio::io_context& mainLoop);
-
+//
 // The backend table's entry: kwinBackendAvailable, and the fill with the shared Linux
 // services.
 bool probeKwinBackend();

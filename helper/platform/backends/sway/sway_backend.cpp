@@ -51,7 +51,9 @@ std::string swayBackendSocket() {
   return {};
 }
 
-void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::string& socketPath,
+namespace {
+
+void fillSwayDesktop(Backend& backend, asio::io_context& mainLoop, const std::string& socketPath,
                      double resyncIntervalSeconds) {
   // Lives as long as the process, like the backend that refers to it.
   auto* compositor = new sway::Compositor(mainLoop, socketPath, resyncIntervalSeconds);
@@ -82,6 +84,8 @@ void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::st
       std::make_unique<wayland::WaylandPermissions>("zwp_virtual_keyboard_manager_v1");
 }
 
+}  // namespace
+
 bool probeSwayBackend() {
   probedSocket() = swayBackendSocket();
   return !probedSocket().empty();
@@ -90,7 +94,7 @@ bool probeSwayBackend() {
 void fillSwayBackend(Backend& backend, const BackendStart& start) {
   fillLinuxServices(backend);
   std::string socket = probedSocket().empty() ? namedSocket() : probedSocket();
-  fillSwayBackend(backend, start.mainLoop, socket, start.resyncIntervalSeconds);
+  fillSwayDesktop(backend, start.mainLoop, socket, start.resyncIntervalSeconds);
 }
 
 }  // namespace tovrin::platform

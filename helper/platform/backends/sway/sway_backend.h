@@ -8,10 +8,6 @@
 
 #include <string>
 
-namespace asio {
-class io_context;
-}
-
 namespace tovrin::platform {
 
 // A cheap probe: with WAYLAND_DISPLAY set, the first of SWAYSOCK and I3SOCK whose
@@ -21,9 +17,7 @@ std::string swayBackendSocket();
 // Fills the desktop services of `backend` for the compositor at `socketPath` (dispatch
 // and parent watch are left alone). Answers as without a desktop while the compositor
 // does not answer, and connects again once per resynchronisation interval.
-void fillSwayBackend(Backend& backend, asio::io_context& mainLoop, const std::string& socketPath,
-                     double resyncIntervalSeconds);
-
+//
 // The backend table's entry: true when swayBackendSocket finds a socket, and the fill
 // for it with the shared Linux services.
 bool probeSwayBackend();

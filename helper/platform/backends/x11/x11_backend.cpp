@@ -12,7 +12,9 @@
 
 namespace tovrin::platform {
 
-void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
+namespace {
+
+void fillX11Desktop(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
                     double resyncIntervalSeconds) {
   // Lives as long as the process, like the backend that refers to it.
   auto* desktop = new x11::Desktop(mainLoop, displayName, resyncIntervalSeconds);
@@ -34,6 +36,8 @@ void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::str
   backend.workspace = std::move(workspace);
 }
 
+}  // namespace
+
 bool probeX11Backend() {
   return !x11::displayFromEnvironment().empty();
 }
@@ -41,7 +45,7 @@ bool probeX11Backend() {
 void fillX11Backend(Backend& backend, const BackendStart& start) {
   const std::string display = x11::displayFromEnvironment();
   fillLinuxServices(backend);
-  fillX11Backend(backend, start.mainLoop, display, start.resyncIntervalSeconds);
+  fillX11Desktop(backend, start.mainLoop, display, start.resyncIntervalSeconds);
   // Input counting, permissions and the responsible process likewise.
   x11::fillX11InputServices(backend, display, start.resyncIntervalSeconds);
 }

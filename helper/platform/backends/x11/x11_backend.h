@@ -7,18 +7,12 @@
 
 #include <string>
 
-namespace asio {
-class io_context;
-}
-
 namespace tovrin::platform {
 
 // Fills the desktop services of `backend` for the display `displayName` (dispatch and
 // parent watch are left alone). Works, answering as without a desktop, while no server
 // answers on that display, and connects once one does.
-void fillX11Backend(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
-                    double resyncIntervalSeconds);
-
+//
 // The backend table's entry: true when DISPLAY names a display (its server is not
 // asked), and the fill for that display with everything above.
 bool probeX11Backend();
