@@ -4,7 +4,7 @@
 // real queues.
 
 #include "helper/input/input_poller.h"
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/shared/asio/asio_dispatch.h"
 
 #include "bench/allocation_counter.h"
 #include "bench/best_of_rounds.h"

@@ -20,8 +20,8 @@
 
 #include "bench/best_of_rounds.h"
 #include "bench/x11_bench_desktop.h"
-#include "helper/platform/sway/ipc_connection.h"
-#include "helper/platform/sway/sway_tree.h"
+#include "helper/platform/backends/sway/sway_connection.h"
+#include "helper/platform/backends/sway/sway_tree.h"
 #include "tests/sway/sway_session.h"
 
 #include <algorithm>
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     std::size_t parsedViews = 0;
     double parse = medianMs(repetitions, [&] {
       parsedViews = tovrin::platform::sway::parseTree(treeText)
-                        .value_or(tovrin::platform::sway::SwayTree{})
+                        .value_or(tovrin::platform::wayland::CompositorTree{})
                         .views.size();
     });
     if (parsedViews == 0) std::fprintf(stderr, "the tree did not parse\n");

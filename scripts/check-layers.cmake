@@ -5,7 +5,9 @@ cmake_minimum_required(VERSION 3.25)
 # Includes are read as "PREFIX/folder/file" (PREFIX is "helper" unless given), folders
 # relative to ROOT; "." is ROOT itself. A folder without a rule may include nothing of
 # the others; "folder=*" is not checked (a backend this build leaves out). The last rule
-# for a folder wins.
+# for a folder wins. Whatever the rules say, a backend (platform/backends/<name>) includes
+# no other backend, and a shared platform library (platform/shared/<name>) includes no
+# backend: only the composition root sees them all.
 if(NOT DEFINED PREFIX)
   set(PREFIX helper)
 endif()
@@ -49,6 +51,13 @@ foreach(source ${sources})
     endif()
     if(NOT target STREQUAL folder AND NOT target IN_LIST allowed_${key})
       string(APPEND faults "  ${PREFIX}/${source}: ${include} (${folder} does not link ${target})\n")
+    elseif(target MATCHES "^platform/backends/([^/]+)")
+      set(backend ${CMAKE_MATCH_1})
+      if(folder MATCHES "^platform/shared/")
+        string(APPEND faults "  ${PREFIX}/${source}: ${include} (a shared library includes a backend)\n")
+      elseif(folder MATCHES "^platform/backends/([^/]+)" AND NOT CMAKE_MATCH_1 STREQUAL backend)
+        string(APPEND faults "  ${PREFIX}/${source}: ${include} (a backend includes another backend)\n")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -1,21 +1,21 @@
 #include "helper/app/backend_table.h"
 
-#include "helper/platform/asio/asio_dispatch.h"
-#include "helper/platform/none/none_backend.h"
+#include "helper/platform/backends/none/none_backend.h"
+#include "helper/platform/shared/asio/asio_dispatch.h"
 #if TOVRIN_BACKEND_LINUX
-#include "helper/platform/linux/linux_services.h"
+#include "helper/platform/shared/linux/linux_services.h"
 #endif
 #if TOVRIN_BACKEND_SWAY
-#include "helper/platform/sway/sway_backend.h"
+#include "helper/platform/backends/sway/sway_backend.h"
 #endif
 #if TOVRIN_BACKEND_KWIN
-#include "helper/platform/kwin/kwin_backend.h"
+#include "helper/platform/backends/kwin/kwin_backend.h"
 #endif
 #if TOVRIN_BACKEND_GNOME
-#include "helper/platform/gnome/gnome_backend.h"
+#include "helper/platform/backends/gnome/gnome_backend.h"
 #endif
 #if TOVRIN_BACKEND_X11
-#include "helper/platform/x11/x11_backend.h"
+#include "helper/platform/backends/x11/x11_backend.h"
 #endif
 
 namespace tovrin {

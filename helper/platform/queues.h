@@ -1,7 +1,7 @@
 #pragma once
 // Queues, timers and delayed calls: the dispatch model every subsystem runs on.
 // The logic only sees these interfaces; the shipped program uses the Asio backend
-// (platform/asio), the tests a manual clock (tests/support/manual_loop.h).
+// (platform/shared/asio), the tests a manual clock (tests/support/manual_loop.h).
 
 #include <chrono>
 #include <cstdint>

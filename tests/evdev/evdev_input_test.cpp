@@ -1,7 +1,7 @@
 // The evdev reader against named pipes in a folder of its own: the pipes carry the
 // kernel's input_event records, as /dev/input/event* nodes do.
 
-#include "helper/platform/evdev/evdev_input.h"
+#include "helper/platform/shared/evdev/evdev_input.h"
 
 #include <gtest/gtest.h>
 

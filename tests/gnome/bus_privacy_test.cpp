@@ -2,7 +2,7 @@
 // bus sees none of it during a session, and a process other than the registered helper
 // that connects to the extension's private socket is refused.
 
-#include "helper/platform/linux/session_bus.h"
+#include "helper/platform/shared/linux/session_bus.h"
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
 #include "tests/x11/helper_lines.h"

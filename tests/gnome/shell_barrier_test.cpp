@@ -4,7 +4,7 @@
 // its private socket, before that on the session bus), and with nothing pending no call
 // goes through the Shell's main loop.
 
-#include "helper/platform/gnome/shell_client.h"
+#include "helper/platform/backends/gnome/gnome_mirror.h"
 #include "tests/icon/support/scratch_home.h"
 #include "tests/icon/support/session_bus.h"
 

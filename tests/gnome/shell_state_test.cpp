@@ -1,7 +1,7 @@
 // The GNOME backend's reading of the extension's state, without a Shell.
 
-#include "helper/platform/gnome/shell_state.h"
-#include "helper/platform/gnome/gnome_backend.h"
+#include "helper/platform/backends/gnome/shell_state.h"
+#include "helper/platform/backends/gnome/gnome_backend.h"
 
 #include <gtest/gtest.h>
 

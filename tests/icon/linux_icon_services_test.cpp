@@ -1,9 +1,9 @@
 // The Linux stand-ins for real: key files, the suite file, the ".directory" icon, PNG
 // decoding and the session-bus signal, each in a scratch home.
 
-#include "helper/platform/linux/dbus_notifications.h"
-#include "helper/platform/linux/directory_icon_service.h"
-#include "helper/platform/linux/xdg_defaults.h"
+#include "helper/platform/shared/linux/dbus_notifications.h"
+#include "helper/platform/shared/linux/directory_icon_service.h"
+#include "helper/platform/shared/linux/xdg_defaults.h"
 #include "shared/desktop_key_file.h"
 #include "tests/icon/support/scratch_home.h"
 #include "tests/icon/support/session_bus.h"

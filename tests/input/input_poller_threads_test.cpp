@@ -2,7 +2,7 @@
 // ticks send lines. Run under ThreadSanitizer to catch what the manual loop cannot.
 
 #include "helper/input/input_poller.h"
-#include "helper/platform/asio/asio_dispatch.h"
+#include "helper/platform/shared/asio/asio_dispatch.h"
 #include "tests/input/line_sink_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The /proc process information against real processes.
 
-#include "helper/platform/linux/proc_process_info.h"
+#include "helper/platform/shared/linux/proc_process_info.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

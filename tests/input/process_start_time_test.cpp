@@ -1,8 +1,8 @@
 // A process's start time read from /proc against real processes: the pid-reuse guard of
 // every application cache on Linux.
 
-#include "helper/platform/linux/process_environment.h"
-#include "helper/platform/linux/process_lifetimes.h"
+#include "helper/platform/shared/linux/process_environment.h"
+#include "helper/platform/shared/linux/process_lifetimes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

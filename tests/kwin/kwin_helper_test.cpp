@@ -1,9 +1,9 @@
 // The real helper against a headless KWin: what the host reads when real Wayland
 // windows change, and what it reads while KWin is gone and after it is back.
 
-#include "helper/platform/evdev/evdev_input.h"
-#include "helper/platform/linux/display_identity.h"
-#include "helper/platform/sway/wayland_client.h"
+#include "helper/platform/shared/evdev/evdev_input.h"
+#include "helper/platform/shared/linux/display_identity.h"
+#include "helper/platform/shared/wayland/wayland_client.h"
 #include "tests/kwin/kwin_desktop.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/hung_bus.h"
@@ -468,8 +468,8 @@ TEST(KwinHelper, AHungSessionBusStallsNeitherTheProbeNorTheSession) {
 TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
   KwinDesktop& kwin = sharedKwin();
   ScopedEnvironment environment(kwin.helperEnvironment());
-  auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
-                                                   std::chrono::milliseconds(2000));
+  auto idle = platform::wayland::CompositorIdle::open(std::chrono::milliseconds(200),
+                                                      std::chrono::milliseconds(2000));
   ASSERT_TRUE(idle) << "KWin offers an idle protocol";
   std::optional<double> seconds;
   for (int i = 0; i < 100; ++i) {

@@ -6,8 +6,8 @@
 
 #include "helper/input/input_reading.h"
 #include "helper/input/input_sampler.h"
-#include "helper/platform/kwin/kwin_services.h"
-#include "helper/platform/kwin/kwin_session.h"
+#include "helper/platform/backends/kwin/kwin_input.h"
+#include "helper/platform/backends/kwin/kwin_mirror.h"
 #include "tests/kwin/kwin_desktop.h"
 
 #include <gtest/gtest.h>

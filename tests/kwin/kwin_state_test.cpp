@@ -1,8 +1,8 @@
 // The KWin mirror in-process: what a report of our script turns into.
 
-#include "helper/platform/kwin/kwin_state.h"
-#include "helper/platform/kwin/kwin_services.h"
-#include "helper/platform/sway/sway_services.h"
+#include "helper/platform/backends/kwin/kwin_state.h"
+#include "helper/platform/backends/kwin/kwin_windows.h"
+#include "helper/platform/shared/wayland/tree_services.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -105,9 +105,10 @@ TEST(KwinState, FullscreenSpacesFollowTheFrontmostOrdinaryWindowOfEachOutput) {
   };
   for (const Case& c : cases) {
     WindowNumbers numbers;
-    sway::SwayTree tree = treeOf(parsed(report(c.windows), numbers));
+    wayland::CompositorTree tree = treeOf(parsed(report(c.windows), numbers));
     std::vector<std::int64_t> types;
-    for (const SpaceRecord& space : sway::spacesOf(tree)) types.push_back(*space.currentSpaceType);
+    for (const SpaceRecord& space : wayland::spacesOf(tree))
+      types.push_back(*space.currentSpaceType);
     EXPECT_EQ(types, c.types) << c.what;
   }
 }
@@ -119,8 +120,8 @@ TEST(KwinState, DockActiveWindowAndOwners) {
                                    window("{c}", 31, {0, 0, 10, 10}, {{"minimized", true}})},
                                   "{a}"),
                            numbers);
-  sway::SwayTree tree = treeOf(state);
-  EXPECT_EQ(sway::dockOf(tree), (Rect{1920, 1040, 1920, 40}));
+  wayland::CompositorTree tree = treeOf(state);
+  EXPECT_EQ(wayland::dockOf(tree), (Rect{1920, 1040, 1920, 40}));
   EXPECT_EQ(tree.focusedPid, 30);
   // The window with the lowest number speaks for its process; hidden ones count too.
   EXPECT_EQ(tree.owners.at(30).appId, "org.b");

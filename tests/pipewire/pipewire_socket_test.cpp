@@ -1,4 +1,4 @@
-#include "helper/platform/pipewire/pipewire_socket.h"
+#include "helper/platform/shared/pipewire/pipewire_socket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Which nodes count as a screen cast, from the properties their makers set.
 
-#include "helper/platform/pipewire/screen_cast_nodes.h"
+#include "helper/platform/shared/pipewire/screen_cast_nodes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // re-arming and cancelling, delayed and synchronous calls, the queues and the parent
 // watch. Each test runs the main loop on a thread of its own and waits on results.
 
-#include "helper/platform/asio/asio_dispatch.h"
-#include "helper/platform/asio/barrier_turn.h"
-#include "helper/platform/linux/pidfd_exit_watch.h"
+#include "helper/platform/shared/asio/asio_dispatch.h"
+#include "helper/platform/shared/asio/barrier_turn.h"
+#include "helper/platform/shared/linux/pidfd_exit_watch.h"
 #include "helper/protocol/await_queued_work.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The main loop's wait on a descriptor someone else owns, on a pipe and a loop of the
 // test's own: one call per arm, none after the wait is gone, and the descriptor left open.
 
-#include "helper/platform/asio/descriptor_wait.h"
+#include "helper/platform/shared/asio/descriptor_wait.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

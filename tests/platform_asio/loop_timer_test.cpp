@@ -1,7 +1,7 @@
 // A backend's own deadline on a loop of the test's own: one call per start, a new start
 // replacing the pending one, and nothing once cancelled or destroyed.
 
-#include "helper/platform/asio/loop_timer.h"
+#include "helper/platform/shared/asio/loop_timer.h"
 
 #include <gtest/gtest.h>
 #include <asio/io_context.hpp>

@@ -4,7 +4,7 @@
 // nested a hundred thousand deep, a reply of the wrong type). It serves any number of
 // connections, one thread for all of them.
 
-#include "helper/platform/sway/ipc_connection.h"
+#include "helper/platform/backends/sway/sway_connection.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // come around a reply, messages split across writes, and a compositor that does not
 // answer, writes garbage or answers another request.
 
-#include "helper/platform/sway/ipc_connection.h"
+#include "helper/platform/backends/sway/sway_connection.h"
 
 #include <gtest/gtest.h>
 

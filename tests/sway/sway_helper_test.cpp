@@ -1,8 +1,8 @@
 // The real helper against a headless sway: what the host reads when real Wayland and
 // XWayland windows change.
 
-#include "helper/platform/evdev/evdev_input.h"
-#include "helper/platform/sway/wayland_client.h"
+#include "helper/platform/shared/evdev/evdev_input.h"
+#include "helper/platform/shared/wayland/wayland_client.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/wake_ups.h"
 #include "tests/sway/sway_helper_options.h"
@@ -379,8 +379,8 @@ TEST(SwayIdle, CompositorTellsWhenTheUserWentIdle) {
   for (const std::string& entry : sway.helperEnvironment()) {
     if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0) setenv("WAYLAND_DISPLAY", entry.c_str() + 16, 1);
   }
-  auto idle = platform::sway::CompositorIdle::open(std::chrono::milliseconds(200),
-                                                   std::chrono::milliseconds(2000));
+  auto idle = platform::wayland::CompositorIdle::open(std::chrono::milliseconds(200),
+                                                      std::chrono::milliseconds(2000));
   ASSERT_TRUE(idle) << "sway offers an idle protocol";
   std::optional<double> seconds;
   for (int i = 0; i < 100; ++i) {

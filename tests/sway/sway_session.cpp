@@ -2,7 +2,7 @@
 
 #include "tests/support/x_server_files.h"
 
-#include "helper/platform/sway/ipc_connection.h"
+#include "helper/platform/backends/sway/sway_connection.h"
 #include "tests/support/desktop_root.h"
 
 #include <fcntl.h>

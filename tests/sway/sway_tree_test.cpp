@@ -1,8 +1,8 @@
 // The tree mirror and what the services make of it, on a small tree of the shape sway
 // writes: two outputs, a hidden workspace, the scratchpad, nested and floating views.
 
-#include "helper/platform/sway/sway_tree.h"
-#include "helper/platform/sway/sway_services.h"
+#include "helper/platform/backends/sway/sway_tree.h"
+#include "helper/platform/shared/wayland/tree_services.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +11,7 @@ namespace tovrin::platform::sway {
 namespace {
 
 using nlohmann::json;
+using namespace wayland;
 
 json view(std::int64_t id, int pid, json rect, std::string appId = "", int fullscreen = 0) {
   return {{"id", id},
@@ -104,14 +105,14 @@ json sampleTree() {
                    json::array({7}))}}};
 }
 
-std::vector<std::int64_t> idsOf(const SwayTree& tree) {
+std::vector<std::int64_t> idsOf(const CompositorTree& tree) {
   std::vector<std::int64_t> ids;
   for (const View& v : tree.views) ids.push_back(v.id);
   return ids;
 }
 
 TEST(SwayTree, ListsVisibleViewsFullscreenThenFloatingThenTiledInFocusOrder) {
-  std::optional<SwayTree> tree = parseTree(sampleTree());
+  std::optional<CompositorTree> tree = parseTree(sampleTree());
   ASSERT_TRUE(tree);
   // The focused output first; hidden workspace 9 and the scratchpad are left out.
   EXPECT_EQ(idsOf(*tree), (std::vector<std::int64_t>{30, 31, 11, 10, 14, 13}));
@@ -130,7 +131,7 @@ TEST(SwayTree, ListsVisibleViewsFullscreenThenFloatingThenTiledInFocusOrder) {
   json& split = tabbed["nodes"][1]["nodes"][0]["nodes"][1];
   split["layout"] = "tabbed";
   for (json& v : split["nodes"]) v.erase("visible");
-  std::optional<SwayTree> withTabs = parseTree(tabbed);
+  std::optional<CompositorTree> withTabs = parseTree(tabbed);
   ASSERT_TRUE(withTabs);
   for (const View& v : withTabs->views) EXPECT_EQ(v.visible, v.id != 13) << v.id;
 }
@@ -160,7 +161,7 @@ TEST(SwayTree, ADeepTreeWithTextThatIsNotUTF8IsReadRepaired) {
     std::string text = R"({"type":"root","nodes":[{"id":2,"name":"FAKE-1","current_workspace":"1",)"
                        R"("nodes":[{"id":3,"name":"1","nodes":[)" +
                        nested + "]}]}]}";
-    std::optional<SwayTree> tree = parseTree(text);
+    std::optional<CompositorTree> tree = parseTree(text);
     ASSERT_TRUE(tree);
     ASSERT_EQ(tree->views.size(), 1u);
     EXPECT_EQ(tree->views[0].appId, "bad\uFFFD\uFFFDid");
@@ -170,14 +171,14 @@ TEST(SwayTree, ADeepTreeWithTextThatIsNotUTF8IsReadRepaired) {
 }
 
 TEST(SwayServices, SpacesDockAndDisplaysFollowTheTree) {
-  SwayTree tree = *parseTree(sampleTree());
+  CompositorTree tree = *parseTree(sampleTree());
   std::vector<SpaceRecord> spaces = spacesOf(tree);
   ASSERT_EQ(spaces.size(), 2u);
   EXPECT_EQ(spaces[0].currentSpaceType, 0);
   EXPECT_EQ(spaces[1].currentSpaceType, 4);
   EXPECT_EQ(dockOf(tree), (Rect{1000, 0, 1000, 30}));
 
-  std::vector<SwayDisplay> displays = displaysOf(tree);
+  std::vector<TreeDisplay> displays = displaysOf(tree);
   ASSERT_EQ(displays.size(), 2u);
   EXPECT_NE(displays[0].id, displays[1].id);
   EXPECT_EQ(mainDisplayOf(displays), displays[0].id) << "the output at 0,0";
@@ -188,7 +189,7 @@ TEST(SwayServices, SpacesDockAndDisplaysFollowTheTree) {
   // A view fullscreen over every output lies in front of everything and fills all.
   json global = sampleTree();
   global["nodes"][1]["nodes"][0]["nodes"][0]["fullscreen_mode"] = 2;
-  SwayTree wide = *parseTree(global);
+  CompositorTree wide = *parseTree(global);
   EXPECT_EQ(wide.views.front().id, 10);
   for (const SpaceRecord& space : spacesOf(wide)) EXPECT_EQ(space.currentSpaceType, 4);
 

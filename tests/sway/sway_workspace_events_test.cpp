@@ -1,7 +1,7 @@
 // Workspace events from successive trees, on a real main loop with real processes (the
 // termination comes from a pidfd) and a clock the test moves.
 
-#include "helper/platform/sway/sway_workspace_events.h"
+#include "helper/platform/shared/wayland/tree_workspace_events.h"
 
 #include <gtest/gtest.h>
 #include <asio/io_context.hpp>
@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-namespace tovrin::platform::sway {
+namespace tovrin::platform::wayland {
 namespace {
 
 struct Recorder {
   asio::io_context loop;
   std::chrono::steady_clock::time_point now{};
   std::vector<std::string> events;
-  SwayWorkspaceEvents workspace{loop,
+  TreeWorkspaceEvents workspace{loop,
                                 [](pid_t pid) {
                                   RunningApplication app;
                                   app.processIdentifier = pid;
@@ -42,7 +42,7 @@ struct Recorder {
     workspace.addObserver(WorkspaceEventKind::activeSpaceDidChange, record("space"));
   }
 
-  std::vector<std::string> update(const SwayTree& tree, bool initial = false) {
+  std::vector<std::string> update(const CompositorTree& tree, bool initial = false) {
     events.clear();
     workspace.update(tree, initial);
     loop.restart();
@@ -51,8 +51,8 @@ struct Recorder {
   }
 };
 
-SwayTree treeWith(std::vector<pid_t> pids, pid_t focused, std::int64_t workspace) {
-  SwayTree tree;
+CompositorTree treeWith(std::vector<pid_t> pids, pid_t focused, std::int64_t workspace) {
+  CompositorTree tree;
   for (pid_t pid : pids) tree.owners[pid] = Owner{pid, "app", ""};
   tree.focusedPid = focused;
   tree.focusedWorkspace = workspace;
@@ -98,4 +98,4 @@ TEST(SwayWorkspaceEvents, LaunchActivationSpaceAndTermination) {
 }
 
 }  // namespace
-}  // namespace tovrin::platform::sway
+}  // namespace tovrin::platform::wayland

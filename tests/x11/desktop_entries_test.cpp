@@ -1,4 +1,4 @@
-#include "helper/platform/linux/desktop_entries.h"
+#include "helper/platform/shared/linux/desktop_entries.h"
 
 #include <gtest/gtest.h>
 

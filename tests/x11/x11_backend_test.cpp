@@ -1,13 +1,13 @@
 // The desktop backend's interfaces in-process, against the test desktop's X server
 // with real client windows.
 
-#include "helper/platform/linux/desktop_entries.h"
-#include "helper/platform/x11/x11_applications.h"
-#include "helper/platform/x11/x11_desktop.h"
-#include "helper/platform/x11/x11_display_source.h"
-#include "helper/platform/x11/x11_properties.h"
-#include "helper/platform/x11/x11_window_server.h"
-#include "helper/platform/x11/x11_window_source.h"
+#include "helper/platform/backends/x11/x11_applications.h"
+#include "helper/platform/backends/x11/x11_display_source.h"
+#include "helper/platform/backends/x11/x11_mirror.h"
+#include "helper/platform/backends/x11/x11_properties.h"
+#include "helper/platform/backends/x11/x11_window_server.h"
+#include "helper/platform/backends/x11/x11_window_source.h"
+#include "helper/platform/shared/linux/desktop_entries.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 

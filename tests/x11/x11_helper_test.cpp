@@ -1,6 +1,6 @@
 // The real helper on the test desktop: what the host reads when real windows change.
 
-#include "helper/platform/x11/x11_connection.h"
+#include "helper/platform/backends/x11/x11_connection.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 #include "tests/x11/helper_lines.h"

@@ -2,7 +2,7 @@
 // server's events, while this test plays the window manager with override-redirect
 // frames (which the desktop's window manager leaves alone).
 
-#include "helper/platform/x11/x11_window_mirror.h"
+#include "helper/platform/backends/x11/x11_window_mirror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Activations from successive desktop states, with time scripted: the window manager's
 // brief passage through "no active window" is not a new activation, a lasting absence is.
 
-#include "helper/platform/x11/x11_workspace_events.h"
+#include "helper/platform/backends/x11/x11_workspace_events.h"
 
 #include <gtest/gtest.h>
 #include <asio/io_context.hpp>
@@ -57,14 +57,14 @@ TEST(X11WorkspaceEvents, ReturnsToTheSameProcessCountOnlyAfterARealAbsence) {
     state.managedPids = {first, second};
     state.activePid = first;
     state.initial = true;
-    events.update(state);
+    events.update(state, state.initial);
     state.initial = false;
     for (const Step& step : c.steps) {
       now += step.after;
       if (step.answeredNone) events.noFrontmostAnswered();
       known = step.known;
       state.activePid = step.active;
-      events.update(state);
+      events.update(state, state.initial);
     }
     loop.poll();
     EXPECT_EQ(activated, c.activated) << c.what;

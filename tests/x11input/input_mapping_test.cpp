@@ -1,9 +1,9 @@
 // How X11 input maps onto the helper's kinds and flags, and the ancestor walk.
 
+#include "helper/platform/backends/x11/responsible_process.h"
+#include "helper/platform/backends/x11/x11_input_counters.h"
+#include "helper/platform/backends/x11/x11_input_source.h"
 #include "helper/platform/input_source.h"
-#include "helper/platform/x11/responsible_process.h"
-#include "helper/platform/x11/x11_input_counters.h"
-#include "helper/platform/x11/x11_input_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Which keys of a keyboard map count as modifiers, and so not as key presses.
 
-#include "helper/platform/x11/x11_modifier_keys.h"
+#include "helper/platform/backends/x11/x11_modifier_keys.h"
 
 #include <gtest/gtest.h>
 

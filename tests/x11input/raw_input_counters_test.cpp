@@ -1,7 +1,7 @@
 // The raw-event counters against the test desktop's server, in-process: they move only
 // while listening, and switching listening returns with every event before it counted.
 
-#include "helper/platform/x11/x11_input_counters.h"
+#include "helper/platform/backends/x11/x11_input_counters.h"
 #include "tests/x11input/desktop_session.h"
 #include "tests/x11input/synthetic_input.h"
 
