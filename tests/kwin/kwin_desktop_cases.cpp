@@ -125,9 +125,10 @@ class KwinCasesDesktop final : public DesktopFixture {
   // KWin 6 names its desktops by object, KWin 5 by number from 1.
   bool switchDesktop(int index) override {
     const std::string i = std::to_string(index);
-    return kwin_->runScriptToEnd("workspace.currentDesktop = typeof workspace.windowList === "
-                                 "'function' ? workspace.desktops[" +
-                                 i + "] : " + i + " + 1;");
+    return kwin_->runScriptToEnd(
+        "workspace.currentDesktop = typeof workspace.windowList === "
+        "'function' ? workspace.desktops[" +
+        i + "] : " + i + " + 1;");
   }
 
   bool restartManager() override { return false; }

@@ -100,9 +100,7 @@ class SwayDesktop final : public DesktopFixture {
   }
   void leave() override { environment_.reset(); }
 
-  std::vector<Frame> displays() const override {
-    return {{0, 0, 1280, 720}, {1280, 0, 1280, 720}};
-  }
+  std::vector<Frame> displays() const override { return {{0, 0, 1280, 720}, {1280, 0, 1280, 720}}; }
 
   std::optional<std::string> unsupported(DesktopFeature feature) const override {
     switch (feature) {
@@ -111,7 +109,8 @@ class SwayDesktop final : public DesktopFixture {
                "SwayHelper.SnapshotListsNativeAndXWaylandViewsAndDropsHiddenOnes)";
       case DesktopFeature::restartManager:
         return "Wayland windows end with their compositor: none is left to track once sway "
-               "is killed (the helper under a killed sway: SwayHelper.CompositorKilledUnderTheHelper)";
+               "is killed (the helper under a killed sway: "
+               "SwayHelper.CompositorKilledUnderTheHelper)";
       case DesktopFeature::makeInput:
         return "the helper counts input from the kernel's devices, and this machine has none a "
                "test can write to (no /dev/uinput); sway's virtual keyboard reaches sway, not "
