@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,15 +105,14 @@ class KwinCasesDesktop final : public DesktopFixture {
 
   std::optional<std::string> unsupported(DesktopFeature feature) const override {
     switch (feature) {
-      case DesktopFeature::restartManager:
-        return "Wayland windows end with their compositor: none is left to track once KWin "
-               "is killed (the helper under a killed and restarted KWin: "
-               "KwinHelper.ZKwinKilledAndRestartedUnderTheHelper)";
+      case DesktopFeature::windowsOutliveManager:
+        return "a Wayland compositor takes its clients' windows with it";
       case DesktopFeature::makeInput:
         return "the helper counts input from the kernel's devices, and this machine has none a "
                "test can write to (no /dev/uinput); KWin's fake input reaches KWin, not the "
                "kernel";
       case DesktopFeature::minimise:
+      case DesktopFeature::restartManager:
       case DesktopFeature::monitorScreens:
       case DesktopFeature::oneDesktopShown:
         return std::nullopt;
@@ -131,7 +131,15 @@ class KwinCasesDesktop final : public DesktopFixture {
         i + "] : " + i + " + 1;");
   }
 
-  bool restartManager() override { return false; }
+  // On the same bus and Wayland socket, so the helper's environment still names it.
+  bool restartManager() override {
+    try {
+      kwin_->restart();
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
 
  private:
   KwinDesktop* kwin_ = nullptr;

@@ -108,9 +108,10 @@ class SwayDesktop final : public DesktopFixture {
         return "sway tiles: it has no minimised state (its scratchpad hides views; "
                "SwayHelper.SnapshotListsNativeAndXWaylandViewsAndDropsHiddenOnes)";
       case DesktopFeature::restartManager:
-        return "Wayland windows end with their compositor: none is left to track once sway "
-               "is killed (the helper under a killed sway: "
-               "SwayHelper.CompositorKilledUnderTheHelper)";
+        return "the test session cannot start sway again on the sockets the helper was "
+               "given (the helper under a killed sway: SwayHelper.CompositorKilledUnderTheHelper)";
+      case DesktopFeature::windowsOutliveManager:
+        return "a Wayland compositor takes its clients' windows with it";
       case DesktopFeature::makeInput:
         return "the helper counts input from the kernel's devices, and this machine has none a "
                "test can write to (no /dev/uinput); sway's virtual keyboard reaches sway, not "
