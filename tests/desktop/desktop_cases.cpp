@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +168,29 @@ TEST_P(DesktopCases, LaunchAndTerminationAreReportedOnce) {
   ASSERT_TRUE(helper.waitForDesktop());
   EXPECT_EQ(helper.count(event("appLaunched", pid)), 1);
   EXPECT_EQ(helper.count(event("appTerminated", pid)), 1);
+}
+
+// Named by its desktop entry: a Wayland application by the entry its app id names, an
+// X11 one by the entry whose StartupWMClass is its class.
+TEST_P(DesktopCases, AnApplicationIsNamedByItsDesktopEntry) {
+  char home[] = "/tmp/tovrin-cases-data-XXXXXX";
+  ASSERT_NE(::mkdtemp(home), nullptr);
+  const std::filesystem::path applications = std::filesystem::path(home) / "applications";
+  std::filesystem::create_directories(applications);
+  std::ofstream(applications / "org.tovrin.Cases.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Tovrin Cases\nExec=true\n";
+  std::ofstream(applications / "tovrin-test-client.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Tovrin Cases\nExec=true\n"
+         "StartupWMClass=TovrinTestClient\n";
+  HelperOptions options;
+  options.environment = {std::string("XDG_DATA_HOME=") + home};
+  HelperLines helper(options);
+  ASSERT_TRUE(helper.waitForDesktop());
+  auto app = desktop_->launch();
+  ASSERT_TRUE(app->map("named", {100, 100, 300, 200}));
+  json launched = helper.waitFor(event("appLaunched", app->pid()));
+  EXPECT_EQ(field(launched, "appName"), "Tovrin Cases") << launched.dump();
+  std::filesystem::remove_all(home);
 }
 
 // Back to the first desktop at the end of a case, whatever happened in it.
