@@ -117,11 +117,16 @@ TEST_F(DesktopEntryFolders, SeveralMatchesOfAClassAreDecidedByKindThenFolderThen
   write("system/org.example.Three.desktop", "Name=By suffix\n");
   write("system/three.desktop", "Name=By id\n");
   write("system/other.desktop", "Name=By class\nStartupWMClass=Three\n");
+  write("system/viewer.desktop", "Name=Viewer\nStartupWMClass=PicView\n");
   DesktopEntries entries(folders(), "");
   struct Case {
     const char* wmClass;
     const char* id;
-  } cases[] = {{"Shared", "zeta"}, {"Two", "a"}, {"Three", "other"}, {"THREE", "three"}};
+  } cases[] = {{"Shared", "zeta"},
+               {"Two", "a"},
+               {"Three", "other"},
+               {"THREE", "three"},
+               {"picview", "viewer"}};
   for (const Case& c : cases) {
     const DesktopEntry* entry = entries.byWindowClass(c.wmClass);
     ASSERT_NE(entry, nullptr) << c.wmClass;

@@ -3,7 +3,9 @@
 #include "helper/platform/backends/x11/x11_connection.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/eventually.h"
+#include "tests/support/helper_lines.h"
+#include "tests/support/helper_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +31,6 @@ json frameOf(TestClient& client, const std::string& name) {
 
 json frameOfWindow(const json& window) {
   return json{{"x", window["x"]}, {"y", window["y"]}, {"w", window["w"]}, {"h", window["h"]}};
-}
-
-// The client's windows of a "snapshot" line, front to back.
-std::vector<json> windowsOf(const json& snapshot, pid_t pid) {
-  std::vector<json> windows;
-  for (const json& window : snapshot["windows"]) {
-    if (window["pid"] == pid) windows.push_back(window);
-  }
-  return windows;
 }
 
 std::vector<unsigned long> widsOf(const std::vector<json>& windows) {
@@ -220,8 +213,7 @@ TEST(X11Helper, FullscreenOnOneMonitorReportsThatDisplayOnly) {
 // Polls the client for the frame of `name` until it is `expected`; the last one read.
 json frameBecomes(TestClient& client, const std::string& name, const json& expected) {
   json frame;
-  for (int i = 0; i < 100 && (frame = frameOf(client, name)) != expected; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  eventually([&] { return (frame = frameOf(client, name)) == expected; }, 2.0);
   return frame;
 }
 

@@ -193,7 +193,8 @@ const DesktopEntry* DesktopEntries::byWindowClass(std::string_view wmClass) {
   if (wmClass.empty()) return nullptr;
   reloadIfChanged();
   // How well an entry matches: 0 by StartupWMClass, 1 by its whole id, 2 by the last
-  // dot-separated part of its id; 3 not at all.
+  // dot-separated part of its id, 3 by StartupWMClass ignoring case (KWin 5 hands out
+  // X11 classes lower-cased); 4 not at all.
   auto matchOf = [wmClass](const DesktopEntry& entry) {
     if (entry.startupWMClass == wmClass) return 0;
     if (equalsIgnoringCase(entry.id, wmClass)) return 1;
@@ -201,14 +202,16 @@ const DesktopEntry* DesktopEntries::byWindowClass(std::string_view wmClass) {
     if (dot != std::string::npos &&
         equalsIgnoringCase(std::string_view(entry.id).substr(dot + 1), wmClass))
       return 2;
-    return 3;
+    if (!entry.startupWMClass.empty() && equalsIgnoringCase(entry.startupWMClass, wmClass))
+      return 3;
+    return 4;
   };
   // In id order: of equal match and folder, the first seen has the smallest id.
   const DesktopEntry* best = nullptr;
-  int bestMatch = 3;
+  int bestMatch = 4;
   for (const auto& [id, entry] : entries_) {
     int match = matchOf(entry);
-    if (match < bestMatch || (match == bestMatch && match < 3 && entry.folder < best->folder)) {
+    if (match < bestMatch || (match == bestMatch && match < 4 && entry.folder < best->folder)) {
       best = &entry;
       bestMatch = match;
     }

@@ -45,7 +45,8 @@ class DesktopEntries {
   const DesktopEntry* byId(std::string_view id);
   // The entry a window class names. Kinds of match, best first: StartupWMClass equal to
   // the class; the id equal to it ignoring case; the id's last dot-separated part equal
-  // to it ignoring case (as for "org.gnome.Calculator" and "Calculator"). Among entries
+  // to it ignoring case (as for "org.gnome.Calculator" and "Calculator"); StartupWMClass
+  // equal to it ignoring case (for a desktop that lower-cases classes). Among entries
   // of the best kind found, the one of the earliest folder, then the smallest id (byte
   // order) wins.
   const DesktopEntry* byWindowClass(std::string_view wmClass);

@@ -1,15 +1,19 @@
 // The cases every desktop must pass, through the real helper, written once against
 // DesktopFixture; each test program instantiates them for its desktops.
 
-#include "tests/wm/desktop_cases.h"
+#include "tests/desktop/desktop_cases.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/eventually.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovrin::testing {
@@ -26,10 +30,6 @@ std::string text(const std::optional<Frame>& frame) {
   if (!frame) return "none";
   return std::to_string(frame->x) + "," + std::to_string(frame->y) + " " +
          std::to_string(frame->w) + "x" + std::to_string(frame->h);
-}
-
-auto ofType(const char* type) {
-  return [type](const json& line) { return field(line, "type") == type; };
 }
 
 TEST_P(DesktopCases, ANativeWindowIsListedWithItsOwnerAndFrame) {
@@ -78,11 +78,9 @@ TEST_P(DesktopCases, ActivationIsReportedAndMakesTheApplicationFrontmost) {
   // focuses the one asked for, not another.
   for (DesktopApp* app : {second.get(), first.get(), second.get()}) {
     ASSERT_TRUE(app->activate(app == first.get() ? "one" : "two"));
-    json activated = helper.waitFor([&](const json& line) {
-      return field(line, "type") == "appActivated" && field(line, "pid") == app->pid();
-    });
+    json activated = helper.waitFor(event("appActivated", app->pid()));
     EXPECT_FALSE(activated.is_null()) << "no activation of " << app->pid();
-    EXPECT_EQ(activated["appName"], "TovrinTestClient");
+    EXPECT_EQ(activated["appName"], app->appName());
     json front = frontmost(helper);
     EXPECT_EQ(front["pid"], app->pid()) << front.dump();
     EXPECT_EQ(front["fullscreen"], false);
@@ -100,8 +98,12 @@ TEST_P(DesktopCases, FullscreenOnOneDisplayIsReportedForItAloneAndEndsWhenLeft) 
   // The display the window manager put it on (the right one, unless it chose otherwise).
   std::optional<Frame> placed = app->frame("video");
   ASSERT_TRUE(placed);
+  // The displays come in the compositor's order, which need not be left to right.
   const double middle = placed->x + placed->w / 2;
-  json screen = middle >= frameOf(screens[1]).x ? screens[1] : screens[0];
+  json screen =
+      middle >= frameOf(screens[0]).x + frameOf(screens[0]).w || middle < frameOf(screens[0]).x
+          ? screens[1]
+          : screens[0];
   // Not yet: however the manager framed it (a tiling one gives it the whole monitor).
   json before = helper.request(R"({"type":"fullscreenState","id":-1})", "frontmostFullscreen");
   EXPECT_EQ(before["value"], false) << before.dump() << "; the window covers " << text(placed);
@@ -129,15 +131,24 @@ TEST_P(DesktopCases, FullscreenOnOneDisplayIsReportedForItAloneAndEndsWhenLeft) 
   EXPECT_EQ(off["displayIds"], json::array());
 }
 
+// In the compositor's order, which need not be left to right; the one at the origin is
+// the main one.
 TEST_P(DesktopCases, BothDisplaysAreListedWithTheFirstAsMain) {
   HelperLines helper;
   json screens = displays(helper);
   ASSERT_EQ(screens.size(), 2u) << screens.dump();
-  EXPECT_EQ(screens[0]["main"], true);
-  EXPECT_EQ(screens[1]["main"], false);
-  EXPECT_EQ(frameOf(screens[0]), (Frame{0, 0, 1920, 1080}));
-  EXPECT_EQ(frameOf(screens[1]), (Frame{1920, 0, 1920, 1080}));
-  EXPECT_NE(screens[0]["id"], screens[1]["id"]);
+  json left = screens[0], right = screens[1];
+  if (left["x"] > right["x"]) std::swap(left, right);
+  const std::vector<Frame> expected = desktop_->displays();
+  ASSERT_EQ(expected.size(), 2u);
+  // These keys and no others.
+  auto entry = [](const json& id, const Frame& frame, bool main) {
+    return json{{"id", id},     {"x", frame.x}, {"y", frame.y},
+                {"w", frame.w}, {"h", frame.h}, {"main", main}};
+  };
+  EXPECT_EQ(left, entry(left["id"], expected[0], true));
+  EXPECT_EQ(right, entry(right["id"], expected[1], false));
+  EXPECT_NE(left["id"], right["id"]);
 }
 
 TEST_P(DesktopCases, LaunchAndTerminationAreReportedOnce) {
@@ -146,22 +157,40 @@ TEST_P(DesktopCases, LaunchAndTerminationAreReportedOnce) {
   auto app = desktop_->launch();
   const pid_t pid = app->pid();
   ASSERT_TRUE(app->map("first", {100, 100, 300, 200}));
-  json launched = helper.waitFor(ofType("appLaunched"));
+  json launched = helper.waitFor(event("appLaunched"));
   EXPECT_EQ(field(launched, "pid"), pid) << launched.dump();
   ASSERT_TRUE(app->map("second", {500, 300, 300, 200}));
   app->kill();
-  json terminated = helper.waitFor(ofType("appTerminated"));
+  json terminated = helper.waitFor(event("appTerminated"));
   EXPECT_EQ(field(terminated, "pid"), pid) << terminated.dump();
   // Past the follow-up check after the last change and a snapshot that no longer has it.
   helper.collect(0.8);
   ASSERT_TRUE(helper.waitForDesktop());
-  auto about = [pid](const char* type) {
-    return [pid, type](const json& line) {
-      return field(line, "type") == type && field(line, "pid") == pid;
-    };
-  };
-  EXPECT_EQ(helper.count(about("appLaunched")), 1);
-  EXPECT_EQ(helper.count(about("appTerminated")), 1);
+  EXPECT_EQ(helper.count(event("appLaunched", pid)), 1);
+  EXPECT_EQ(helper.count(event("appTerminated", pid)), 1);
+}
+
+// Named by its desktop entry: a Wayland application by the entry its app id names, an
+// X11 one by the entry whose StartupWMClass is its class.
+TEST_P(DesktopCases, AnApplicationIsNamedByItsDesktopEntry) {
+  char home[] = "/tmp/tovrin-cases-data-XXXXXX";
+  ASSERT_NE(::mkdtemp(home), nullptr);
+  const std::filesystem::path applications = std::filesystem::path(home) / "applications";
+  std::filesystem::create_directories(applications);
+  std::ofstream(applications / "org.tovrin.Cases.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Tovrin Cases\nExec=true\n";
+  std::ofstream(applications / "tovrin-test-client.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Tovrin Cases\nExec=true\n"
+         "StartupWMClass=TovrinTestClient\n";
+  HelperOptions options;
+  options.environment = {std::string("XDG_DATA_HOME=") + home};
+  HelperLines helper(options);
+  ASSERT_TRUE(helper.waitForDesktop());
+  auto app = desktop_->launch();
+  ASSERT_TRUE(app->map("named", {100, 100, 300, 200}));
+  json launched = helper.waitFor(event("appLaunched", app->pid()));
+  EXPECT_EQ(field(launched, "appName"), "Tovrin Cases") << launched.dump();
+  std::filesystem::remove_all(home);
 }
 
 // Back to the first desktop at the end of a case, whatever happened in it.
@@ -177,9 +206,9 @@ TEST_P(DesktopCases, ADesktopSwitchIsReportedEachWay) {
   ASSERT_TRUE(helper.waitForDesktop());
   BackToFirstDesktop back{desktop_};
   ASSERT_TRUE(desktop_->switchDesktop(1));
-  EXPECT_FALSE(helper.waitFor(ofType("spaceChanged")).is_null());
+  EXPECT_FALSE(helper.waitFor(event("spaceChanged")).is_null());
   ASSERT_TRUE(desktop_->switchDesktop(0));
-  EXPECT_FALSE(helper.waitFor(ofType("spaceChanged")).is_null());
+  EXPECT_FALSE(helper.waitFor(event("spaceChanged")).is_null());
 }
 
 TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
@@ -197,35 +226,62 @@ TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
   EXPECT_TRUE(eventually([&] { return windowsOf(helper, app->pid()).size() == 1; }));
 }
 
+// A tap is one key and a click one left press, each counted once.
+TEST_P(DesktopCases, InputIsCountedWhileCountingIsOn) {
+  TOVRIN_SKIP_WITHOUT(DesktopFeature::makeInput);
+  HelperLines helper;
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  // No reply to wait for; a ping behind it returns once counting is on.
+  ASSERT_TRUE(helper.roundTrip(++id_));
+  ASSERT_TRUE(desktop_->makeInput(3, 2));
+  std::uint64_t keys = 0, left = 0;
+  while (keys < 3 || left < 2) {
+    json line = helper.waitFor(event("input"), 5.0);
+    if (line.is_null()) break;
+    keys += line["keys"].get<std::uint64_t>();
+    left += line["left"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(keys, 3u);
+  EXPECT_EQ(left, 2u);
+}
+
+// Under X11 the windows stay while their manager is gone and the new one frames them
+// again; a Wayland compositor takes its windows with it, so there only the new ones are
+// to be tracked.
 TEST_P(DesktopCases, TheWindowManagerKilledAndRestartedLeavesTheHelperTracking) {
   TOVRIN_SKIP_WITHOUT(DesktopFeature::restartManager);
   HelperLines helper;
   auto app = desktop_->launch();
   ASSERT_TRUE(app->map("steady", {200, 150, 400, 300}));
   ASSERT_TRUE(app->activate("steady"));
-  ASSERT_EQ(windowsOf(helper, app->pid()).size(), 1u);
+  auto hasSteady = [&](const json& s) { return testing::windowsOf(s, app->pid()).size() == 1; };
+  ASSERT_TRUE(hasSteady(snapshotUntil(helper, hasSteady)));
 
   ASSERT_TRUE(desktop_->restartManager()) << GetParam() << " did not come back";
-  std::vector<json> listed;
-  std::optional<Frame> frame;
-  EXPECT_TRUE(eventually([&] {
-    listed = windowsOf(helper, app->pid());
-    frame = app->frame("steady");
-    return listed.size() == 1 && frame && frameOf(listed[0]) == *frame;
-  })) << listed.size()
-      << " windows, the frame at " << text(frame);
+  if (!desktop_->unsupported(DesktopFeature::windowsOutliveManager)) {
+    std::vector<json> listed;
+    std::optional<Frame> frame;
+    EXPECT_TRUE(eventually([&] {
+      listed = windowsOf(helper, app->pid());
+      frame = app->frame("steady");
+      return listed.size() == 1 && frame && frameOf(listed[0]) == *frame;
+    })) << listed.size()
+        << " windows, the frame at " << text(frame);
+  } else {
+    json snapshot = snapshotUntil(
+        helper, [&](const json& s) { return testing::windowsOf(s, app->pid()).empty(); }, 20.0);
+    EXPECT_TRUE(testing::windowsOf(snapshot, app->pid()).empty()) << snapshot.dump();
+  }
 
-  // The new manager's activations reach the helper as the old one's did.
+  // The new manager's activations and windows reach the helper as the old one's did.
   auto other = desktop_->launch();
   ASSERT_TRUE(other->map("later", {700, 300, 400, 300}));
   ASSERT_TRUE(other->activate("later"));
-  EXPECT_FALSE(helper
-                   .waitFor([&](const json& line) {
-                     return field(line, "type") == "appActivated" &&
-                            field(line, "pid") == other->pid();
-                   })
-                   .is_null());
+  EXPECT_FALSE(helper.waitFor(event("appActivated", other->pid()), 20.0).is_null());
   EXPECT_EQ(frontmost(helper)["pid"], other->pid());
+  auto hasLater = [&](const json& s) { return testing::windowsOf(s, other->pid()).size() == 1; };
+  EXPECT_TRUE(hasLater(snapshotUntil(helper, hasLater, 20.0)));
   EXPECT_EQ(helper.process().waitForExit(0.0), -1) << "the helper ended";
 }
 
