@@ -4,6 +4,7 @@
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
 #include "tests/gnome/screen_cast.h"
+#include "tests/gnome/shell_extension.h"
 #include "tests/support/wake_ups.h"
 #ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
 #include "tests/sway/client_process.h"
@@ -383,6 +384,10 @@ TEST(GnomeHelper, EveryRegisteredHelperIsAnsweredUntilItIsRemoved) {
   EXPECT_FALSE(answered(other));
   EXPECT_TRUE(answered(built));
   EXPECT_TRUE(answered(bundled));
+  // Installed again for the Shell that runs, which loads it at its next start.
+  std::optional<LoadedExtension> loaded = loadedExtension();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(installedEntryFile(*loaded), entryFileFor(loaded->shellMajor));
 }
 
 TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstallIt) {
