@@ -5,7 +5,7 @@
 #include "helper/platform/linux/session_bus.h"
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>

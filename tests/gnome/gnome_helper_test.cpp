@@ -9,7 +9,8 @@
 #ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
 #include "tests/sway/client_process.h"
 #endif
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
+#include "tests/support/helper_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,6 @@ namespace {
 using nlohmann::json;
 
 int nextId = 1000;
-
-// Snapshots until one satisfies `accept`; that one, or the last one after the timeout.
-json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& accept,
-                   double timeoutSeconds = 15.0) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
-  json snapshot;
-  do {
-    snapshot =
-        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++nextId) + "}", "snapshot");
-    if (accept(snapshot)) return snapshot;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return snapshot;
-}
 
 const json* windowOf(const json& snapshot, pid_t pid) {
   if (!snapshot.contains("windows")) return nullptr;

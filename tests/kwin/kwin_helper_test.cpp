@@ -5,9 +5,11 @@
 #include "helper/platform/linux/display_identity.h"
 #include "helper/platform/sway/wayland_client.h"
 #include "tests/kwin/kwin_desktop.h"
+#include "tests/support/eventually.h"
+#include "tests/support/helper_lines.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/helper_queries.h"
 #include "tests/support/hung_bus.h"
-#include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -29,33 +31,6 @@ HelperOptions onKwin(KwinDesktop& kwin, std::vector<std::string> extra = {}) {
   return options;
 }
 
-std::vector<json> windowsOf(const json& snapshot, pid_t pid) {
-  std::vector<json> windows;
-  if (!snapshot.contains("windows")) return windows;
-  for (const json& window : snapshot["windows"]) {
-    if (window["pid"] == pid) windows.push_back(window);
-  }
-  return windows;
-}
-
-// Asks for snapshots until one satisfies `done`; the last one either way.
-json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& done,
-                   double seconds = 10.0) {
-  static int id = 1000;
-  json snapshot;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    // A KWin busy past the helper's bound gets the failure answer; ask again.
-    const int asked = ++id;
-    helper.process().write(R"({"type":"snapshot","id":)" + std::to_string(asked) + "}\n");
-    snapshot =
-        helper.waitFor([asked](const json& line) { return field(line, "id") == asked; }, 10.0);
-    if (field(snapshot, "type") == "snapshot" && done(snapshot)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return snapshot;
-}
-
 // Runs `body` in KWin for each window of the process `pid` (the window is `w`).
 bool forWindowsOf(KwinDesktop& kwin, pid_t pid, const std::string& body) {
   return kwin.runScript(
@@ -69,10 +44,6 @@ bool activate(KwinDesktop& kwin, pid_t pid) {
   return forWindowsOf(kwin, pid,
                       "if (typeof workspace.windowList === 'function') workspace.activeWindow = "
                       "w; else workspace.activeClient = w;");
-}
-
-bool isEvent(const json& line, const char* type, pid_t pid) {
-  return line["type"] == type && line["pid"] == pid;
 }
 
 TEST(KwinHelper, SnapshotHasRealPidsAndDropsMinimizedWindows) {
@@ -254,15 +225,13 @@ TEST(KwinHelper, ActivationDesktopSwitchLaunchAndTermination) {
 
   auto second = kwin.waylandClient();
   ASSERT_EQ(second->command("map two 300 200 org.tovrin.Named"), "ok");
-  json launched =
-      helper.waitFor([&](const json& line) { return isEvent(line, "appLaunched", second->pid()); });
+  json launched = helper.waitFor(event("appLaunched", second->pid()));
   ASSERT_FALSE(launched.is_null());
   EXPECT_EQ(launched["bundleId"], "org.tovrin.Named");
   EXPECT_EQ(launched["appName"], "Named Tovrin");
 
   ASSERT_TRUE(activate(kwin, first->pid()));
-  json activated =
-      helper.waitFor([&](const json& line) { return isEvent(line, "appActivated", first->pid()); });
+  json activated = helper.waitFor(event("appActivated", first->pid()));
   ASSERT_FALSE(activated.is_null());
   EXPECT_EQ(activated["appName"], "org.tovrin.One");
 
@@ -280,17 +249,14 @@ TEST(KwinHelper, ActivationDesktopSwitchLaunchAndTermination) {
       helper.waitFor([](const json& line) { return line["type"] == "spaceChanged"; }).is_null());
 
   second->kill();
-  json terminated = helper.waitFor(
-      [&](const json& line) { return isEvent(line, "appTerminated", second->pid()); });
+  json terminated = helper.waitFor(event("appTerminated", second->pid()));
   ASSERT_FALSE(terminated.is_null());
   EXPECT_EQ(terminated["bundleId"], "org.tovrin.Named");
   // A barrier, then once each.
   helper.request(R"({"type":"ping","id":3})", "pong");
-  EXPECT_EQ(helper.count([&](const json& l) { return isEvent(l, "appLaunched", second->pid()); }),
-            1);
-  EXPECT_EQ(helper.count([&](const json& l) { return isEvent(l, "appTerminated", second->pid()); }),
-            1);
-  EXPECT_EQ(helper.count([&](const json& l) { return isEvent(l, "appLaunched", first->pid()); }), 0)
+  EXPECT_EQ(helper.count(event("appLaunched", second->pid())), 1);
+  EXPECT_EQ(helper.count(event("appTerminated", second->pid())), 1);
+  EXPECT_EQ(helper.count(event("appLaunched", first->pid())), 0)
       << "already running when the helper started";
   std::filesystem::remove_all(home);
 }
@@ -351,12 +317,7 @@ TEST(KwinHelper, AHungKwinGetsTheFailureAnswerWithinABound) {
   // A bus call waits about a second, once per command; sd-bus alone would wait 25 s.
   EXPECT_LT(took, std::chrono::seconds(6));
   // Back: the failure answers stop.
-  json answer;
-  for (int id = 10; id < 110 && field(answer, "type") != "snapshot"; ++id) {
-    if (id > 10) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    helper.process().write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
-    answer = helper.waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
-  }
+  json answer = snapshotUntil(helper, [](const json&) { return true; });
   EXPECT_EQ(field(answer, "type"), "snapshot") << answer.dump();
 }
 
@@ -472,11 +433,10 @@ TEST(KwinIdle, KwinTellsWhenTheUserWentIdle) {
                                                    std::chrono::milliseconds(2000));
   ASSERT_TRUE(idle) << "KWin offers an idle protocol";
   std::optional<double> seconds;
-  for (int i = 0; i < 100; ++i) {
+  eventually([&] {
     seconds = idle->secondsIdle();
-    if (!seconds || *seconds > 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return !seconds || *seconds > 0;
+  });
   ASSERT_TRUE(seconds);
   EXPECT_GE(*seconds, 0.2) << "nobody types on a virtual output: idle once the threshold passed";
 }

@@ -1,9 +1,9 @@
 // The real helper on a headless sway: changes the compositor raises no IPC event for
 // (resizes, floating moves, layout changes) are in the very next answer.
 
+#include "tests/support/helper_lines.h"
 #include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
-#include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The real helper against a fake i3-IPC compositor, for what a real one cannot be made
 // to send.
 
+#include "tests/support/helper_lines.h"
 #include "tests/sway/fake_i3_compositor.h"
-#include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,13 @@
 
 #include "helper/platform/evdev/evdev_input.h"
 #include "helper/platform/sway/wayland_client.h"
+#include "tests/support/eventually.h"
+#include "tests/support/helper_lines.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/helper_queries.h"
 #include "tests/support/wake_ups.h"
 #include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
-#include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<json> windowsOf(const json& snapshot, pid_t pid) {
-  std::vector<json> windows;
-  for (const json& window : snapshot["windows"]) {
-    if (window["pid"] == pid) windows.push_back(window);
-  }
-  return windows;
-}
-
-// Asks for snapshots until one satisfies `done`; the last one either way.
-json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& done,
-                   double seconds = 10.0) {
-  static int id = 1000;
-  json snapshot;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    snapshot =
-        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id) + "}", "snapshot");
-    if (done(snapshot)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return snapshot;
-}
-
 json displayOf(HelperLines& helper, double x) {
   json displays = helper.request(R"({"type":"displays","id":7})", "displays");
   for (const json& display : displays["displays"]) {
@@ -53,16 +32,12 @@ json displayOf(HelperLines& helper, double x) {
 
 // Whether a display at `x`, `w` wide, is in "displays" within three seconds.
 bool displayAppears(HelperLines& helper, double x, double w) {
-  for (int i = 0; i < 60; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    json display = displayOf(helper, x);
-    if (!display.is_null() && display["w"] == w) return true;
-  }
-  return false;
-}
-
-bool isEvent(const json& line, const char* type, pid_t pid) {
-  return line["type"] == type && line["pid"] == pid;
+  return eventually(
+      [&] {
+        json display = displayOf(helper, x);
+        return !display.is_null() && display["w"] == w;
+      },
+      3.0, 0.05);
 }
 
 TEST(SwayHelper, SnapshotListsNativeAndXWaylandViewsAndDropsHiddenOnes) {
@@ -228,8 +203,7 @@ TEST(SwayHelper, ActivationAndWorkspaceSwitch) {
   EXPECT_EQ(frontmost["appName"], "org.tovrin.Two");
 
   ASSERT_TRUE(sway.command("[pid=" + std::to_string(first->pid()) + "] focus"));
-  json activated =
-      helper.waitFor([&](const json& line) { return isEvent(line, "appActivated", first->pid()); });
+  json activated = helper.waitFor(event("appActivated", first->pid()));
   ASSERT_FALSE(activated.is_null());
   EXPECT_EQ(activated["appName"], "org.tovrin.One");
 
@@ -257,8 +231,7 @@ TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
   pid_t pid = client->pid();
   ASSERT_EQ(client->command("map k 300 200 org.tovrin.Known"), "ok");
   ASSERT_EQ(client->command("map k2 300 200 org.tovrin.Known"), "ok");
-  json launched =
-      helper.waitFor([&](const json& line) { return isEvent(line, "appLaunched", pid); });
+  json launched = helper.waitFor(event("appLaunched", pid));
   ASSERT_FALSE(launched.is_null());
   EXPECT_EQ(launched["bundleId"], "org.tovrin.Known");
   EXPECT_EQ(launched["appName"], "Known App");
@@ -272,13 +245,12 @@ TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
   EXPECT_EQ(windowsOf(helper.request(R"({"type":"snapshot","id":3})", "snapshot"), pid).size(), 1u);
 
   client->kill();
-  json terminated =
-      helper.waitFor([&](const json& line) { return isEvent(line, "appTerminated", pid); });
+  json terminated = helper.waitFor(event("appTerminated", pid));
   ASSERT_FALSE(terminated.is_null());
   EXPECT_EQ(terminated["appName"], "Known App");
   helper.collect(0.5);
-  EXPECT_EQ(helper.count([&](const json& line) { return isEvent(line, "appLaunched", pid); }), 1);
-  EXPECT_EQ(helper.count([&](const json& line) { return isEvent(line, "appTerminated", pid); }), 1);
+  EXPECT_EQ(helper.count(event("appLaunched", pid)), 1);
+  EXPECT_EQ(helper.count(event("appTerminated", pid)), 1);
   std::filesystem::remove_all(home);
 }
 
@@ -383,11 +355,10 @@ TEST(SwayIdle, CompositorTellsWhenTheUserWentIdle) {
                                                    std::chrono::milliseconds(2000));
   ASSERT_TRUE(idle) << "sway offers an idle protocol";
   std::optional<double> seconds;
-  for (int i = 0; i < 100; ++i) {
+  eventually([&] {
     seconds = idle->secondsIdle();
-    if (!seconds || *seconds > 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return !seconds || *seconds > 0;
+  });
   ASSERT_TRUE(seconds);
   EXPECT_GE(*seconds, 0.2) << "no input devices: idle once the threshold passed";
   unsetenv("WAYLAND_DISPLAY");

@@ -1,9 +1,9 @@
 // The real helper on a headless sway that goes away for a while or is fed what a
 // client can put in its tree: the helper sees the desktop again as soon as it can.
 
+#include "tests/support/helper_lines.h"
 #include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
-#include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The common desktop cases under each X11 window manager the test desktop can run.
 
+#include "tests/desktop/desktop_cases.h"
 #include "tests/desktop/x11_wm_desktop.h"
-#include "tests/wm/desktop_cases.h"
 
 namespace tovrin::testing {
 

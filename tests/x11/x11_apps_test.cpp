@@ -2,7 +2,7 @@
 // test desktop, with real clients coming, going and changing focus.
 
 #include "tests/desktop/test_client_process.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "helper/platform/x11/x11_connection.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
+#include "tests/support/helper_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,6 @@ json frameOf(TestClient& client, const std::string& name) {
 
 json frameOfWindow(const json& window) {
   return json{{"x", window["x"]}, {"y", window["y"]}, {"w", window["w"]}, {"h", window["h"]}};
-}
-
-// The client's windows of a "snapshot" line, front to back.
-std::vector<json> windowsOf(const json& snapshot, pid_t pid) {
-  std::vector<json> windows;
-  for (const json& window : snapshot["windows"]) {
-    if (window["pid"] == pid) windows.push_back(window);
-  }
-  return windows;
 }
 
 std::vector<unsigned long> widsOf(const std::vector<json>& windows) {

@@ -2,7 +2,7 @@
 // server: the shared test desktop must not go away.
 
 #include "tests/desktop/test_client_process.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
 
 #include <gtest/gtest.h>
 

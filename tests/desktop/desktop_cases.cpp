@@ -1,10 +1,10 @@
 // The cases every desktop must pass, through the real helper, written once against
 // DesktopFixture; each test program instantiates them for its desktops.
 
-#include "tests/wm/desktop_cases.h"
+#include "tests/desktop/desktop_cases.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/eventually.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,6 @@ std::string text(const std::optional<Frame>& frame) {
   if (!frame) return "none";
   return std::to_string(frame->x) + "," + std::to_string(frame->y) + " " +
          std::to_string(frame->w) + "x" + std::to_string(frame->h);
-}
-
-auto ofType(const char* type) {
-  return [type](const json& line) { return field(line, "type") == type; };
 }
 
 TEST_P(DesktopCases, ANativeWindowIsListedWithItsOwnerAndFrame) {
@@ -78,9 +74,7 @@ TEST_P(DesktopCases, ActivationIsReportedAndMakesTheApplicationFrontmost) {
   // focuses the one asked for, not another.
   for (DesktopApp* app : {second.get(), first.get(), second.get()}) {
     ASSERT_TRUE(app->activate(app == first.get() ? "one" : "two"));
-    json activated = helper.waitFor([&](const json& line) {
-      return field(line, "type") == "appActivated" && field(line, "pid") == app->pid();
-    });
+    json activated = helper.waitFor(event("appActivated", app->pid()));
     EXPECT_FALSE(activated.is_null()) << "no activation of " << app->pid();
     EXPECT_EQ(activated["appName"], "TovrinTestClient");
     json front = frontmost(helper);
@@ -146,22 +140,17 @@ TEST_P(DesktopCases, LaunchAndTerminationAreReportedOnce) {
   auto app = desktop_->launch();
   const pid_t pid = app->pid();
   ASSERT_TRUE(app->map("first", {100, 100, 300, 200}));
-  json launched = helper.waitFor(ofType("appLaunched"));
+  json launched = helper.waitFor(event("appLaunched"));
   EXPECT_EQ(field(launched, "pid"), pid) << launched.dump();
   ASSERT_TRUE(app->map("second", {500, 300, 300, 200}));
   app->kill();
-  json terminated = helper.waitFor(ofType("appTerminated"));
+  json terminated = helper.waitFor(event("appTerminated"));
   EXPECT_EQ(field(terminated, "pid"), pid) << terminated.dump();
   // Past the follow-up check after the last change and a snapshot that no longer has it.
   helper.collect(0.8);
   ASSERT_TRUE(helper.waitForDesktop());
-  auto about = [pid](const char* type) {
-    return [pid, type](const json& line) {
-      return field(line, "type") == type && field(line, "pid") == pid;
-    };
-  };
-  EXPECT_EQ(helper.count(about("appLaunched")), 1);
-  EXPECT_EQ(helper.count(about("appTerminated")), 1);
+  EXPECT_EQ(helper.count(event("appLaunched", pid)), 1);
+  EXPECT_EQ(helper.count(event("appTerminated", pid)), 1);
 }
 
 // Back to the first desktop at the end of a case, whatever happened in it.
@@ -177,9 +166,9 @@ TEST_P(DesktopCases, ADesktopSwitchIsReportedEachWay) {
   ASSERT_TRUE(helper.waitForDesktop());
   BackToFirstDesktop back{desktop_};
   ASSERT_TRUE(desktop_->switchDesktop(1));
-  EXPECT_FALSE(helper.waitFor(ofType("spaceChanged")).is_null());
+  EXPECT_FALSE(helper.waitFor(event("spaceChanged")).is_null());
   ASSERT_TRUE(desktop_->switchDesktop(0));
-  EXPECT_FALSE(helper.waitFor(ofType("spaceChanged")).is_null());
+  EXPECT_FALSE(helper.waitFor(event("spaceChanged")).is_null());
 }
 
 TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
@@ -219,12 +208,7 @@ TEST_P(DesktopCases, TheWindowManagerKilledAndRestartedLeavesTheHelperTracking) 
   auto other = desktop_->launch();
   ASSERT_TRUE(other->map("later", {700, 300, 400, 300}));
   ASSERT_TRUE(other->activate("later"));
-  EXPECT_FALSE(helper
-                   .waitFor([&](const json& line) {
-                     return field(line, "type") == "appActivated" &&
-                            field(line, "pid") == other->pid();
-                   })
-                   .is_null());
+  EXPECT_FALSE(helper.waitFor(event("appActivated", other->pid())).is_null());
   EXPECT_EQ(frontmost(helper)["pid"], other->pid());
   EXPECT_EQ(helper.process().waitForExit(0.0), -1) << "the helper ended";
 }

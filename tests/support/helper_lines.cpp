@@ -1,4 +1,4 @@
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
 
 #include <gtest/gtest.h>
 

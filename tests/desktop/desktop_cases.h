@@ -1,11 +1,12 @@
 #pragma once
-// The cases every desktop must pass (desktop_cases_test.cpp), parameterised by the
-// desktop's name. A test program defines desktopUnderTest and instantiates the suite
-// once per desktop, named after it:
+// The cases every desktop must pass (desktop_cases.cpp, library tovrin_desktop_cases),
+// parameterised by the desktop's name. A test program defines desktopUnderTest and instantiates the
+// suite once per desktop, named after it:
 //   INSTANTIATE_TEST_SUITE_P(i3, DesktopCases, ::testing::Values(std::string("i3")));
 
 #include "tests/desktop/desktop_fixture.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
+#include "tests/support/helper_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,9 @@ class DesktopCases : public ::testing::TestWithParam<std::string> {
   }
   // The snapshot's windows of `pid`, front to back.
   std::vector<nlohmann::json> windowsOf(HelperLines& helper, pid_t pid) {
-    nlohmann::json snapshot =
-        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id_) + "}", "snapshot");
-    std::vector<nlohmann::json> windows;
-    for (const nlohmann::json& window : snapshot["windows"]) {
-      if (window["pid"] == pid) windows.push_back(window);
-    }
-    return windows;
+    return testing::windowsOf(
+        helper.request(R"({"type":"snapshot","id":)" + std::to_string(++id_) + "}", "snapshot"),
+        pid);
   }
   nlohmann::json displays(HelperLines& helper) {
     return helper.request(R"({"type":"displays","id":)" + std::to_string(++id_) + "}",
