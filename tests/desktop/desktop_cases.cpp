@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovrin::testing {
@@ -76,7 +77,7 @@ TEST_P(DesktopCases, ActivationIsReportedAndMakesTheApplicationFrontmost) {
     ASSERT_TRUE(app->activate(app == first.get() ? "one" : "two"));
     json activated = helper.waitFor(event("appActivated", app->pid()));
     EXPECT_FALSE(activated.is_null()) << "no activation of " << app->pid();
-    EXPECT_EQ(activated["appName"], "TovrinTestClient");
+    EXPECT_EQ(activated["appName"], app->appName());
     json front = frontmost(helper);
     EXPECT_EQ(front["pid"], app->pid()) << front.dump();
     EXPECT_EQ(front["fullscreen"], false);
@@ -94,8 +95,12 @@ TEST_P(DesktopCases, FullscreenOnOneDisplayIsReportedForItAloneAndEndsWhenLeft) 
   // The display the window manager put it on (the right one, unless it chose otherwise).
   std::optional<Frame> placed = app->frame("video");
   ASSERT_TRUE(placed);
+  // The displays come in the compositor's order, which need not be left to right.
   const double middle = placed->x + placed->w / 2;
-  json screen = middle >= frameOf(screens[1]).x ? screens[1] : screens[0];
+  json screen =
+      middle >= frameOf(screens[0]).x + frameOf(screens[0]).w || middle < frameOf(screens[0]).x
+          ? screens[1]
+          : screens[0];
   // Not yet: however the manager framed it (a tiling one gives it the whole monitor).
   json before = helper.request(R"({"type":"fullscreenState","id":-1})", "frontmostFullscreen");
   EXPECT_EQ(before["value"], false) << before.dump() << "; the window covers " << text(placed);
@@ -123,15 +128,24 @@ TEST_P(DesktopCases, FullscreenOnOneDisplayIsReportedForItAloneAndEndsWhenLeft) 
   EXPECT_EQ(off["displayIds"], json::array());
 }
 
+// In the compositor's order, which need not be left to right; the one at the origin is
+// the main one.
 TEST_P(DesktopCases, BothDisplaysAreListedWithTheFirstAsMain) {
   HelperLines helper;
   json screens = displays(helper);
   ASSERT_EQ(screens.size(), 2u) << screens.dump();
-  EXPECT_EQ(screens[0]["main"], true);
-  EXPECT_EQ(screens[1]["main"], false);
-  EXPECT_EQ(frameOf(screens[0]), (Frame{0, 0, 1920, 1080}));
-  EXPECT_EQ(frameOf(screens[1]), (Frame{1920, 0, 1920, 1080}));
-  EXPECT_NE(screens[0]["id"], screens[1]["id"]);
+  json left = screens[0], right = screens[1];
+  if (left["x"] > right["x"]) std::swap(left, right);
+  const std::vector<Frame> expected = desktop_->displays();
+  ASSERT_EQ(expected.size(), 2u);
+  // These keys and no others.
+  auto entry = [](const json& id, const Frame& frame, bool main) {
+    return json{{"id", id},     {"x", frame.x}, {"y", frame.y},
+                {"w", frame.w}, {"h", frame.h}, {"main", main}};
+  };
+  EXPECT_EQ(left, entry(left["id"], expected[0], true));
+  EXPECT_EQ(right, entry(right["id"], expected[1], false));
+  EXPECT_NE(left["id"], right["id"]);
 }
 
 TEST_P(DesktopCases, LaunchAndTerminationAreReportedOnce) {
@@ -184,6 +198,26 @@ TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
       << "the window of the desktop left is still listed";
   ASSERT_TRUE(desktop_->switchDesktop(0));
   EXPECT_TRUE(eventually([&] { return windowsOf(helper, app->pid()).size() == 1; }));
+}
+
+// A tap is one key and a click one left press, each counted once.
+TEST_P(DesktopCases, InputIsCountedWhileCountingIsOn) {
+  TOVRIN_SKIP_WITHOUT(DesktopFeature::makeInput);
+  HelperLines helper;
+  helper.process().write(R"({"type":"setInputCounting","on":true})"
+                         "\n");
+  // No reply to wait for; a ping behind it returns once counting is on.
+  ASSERT_TRUE(helper.roundTrip(++id_));
+  ASSERT_TRUE(desktop_->makeInput(3, 2));
+  std::uint64_t keys = 0, left = 0;
+  while (keys < 3 || left < 2) {
+    json line = helper.waitFor(event("input"), 5.0);
+    if (line.is_null()) break;
+    keys += line["keys"].get<std::uint64_t>();
+    left += line["left"].get<std::uint64_t>();
+  }
+  EXPECT_EQ(keys, 3u);
+  EXPECT_EQ(left, 2u);
 }
 
 TEST_P(DesktopCases, TheWindowManagerKilledAndRestartedLeavesTheHelperTracking) {

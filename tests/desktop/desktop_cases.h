@@ -30,6 +30,9 @@ class DesktopCases : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(desktop_->start()) << "the " << GetParam() << " desktop did not start";
     desktop_->enter();
   }
+  void TearDown() override {
+    if (desktop_ != nullptr) desktop_->leave();
+  }
   // The snapshot's windows of `pid`, front to back.
   std::vector<nlohmann::json> windowsOf(HelperLines& helper, pid_t pid) {
     return testing::windowsOf(

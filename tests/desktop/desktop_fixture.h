@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovrin::testing {
 
@@ -21,6 +22,8 @@ class DesktopApp {
  public:
   virtual ~DesktopApp() = default;
   virtual pid_t pid() const = 0;
+  // The name the helper gives the application ("appName").
+  virtual std::string appName() const { return "TovrinTestClient"; }
   // Maps a window and waits until the window manager has taken it. False on failure.
   virtual bool map(const std::string& window, const Frame& where) = 0;
   // Where the window's frame is now, in global coordinates.
@@ -38,6 +41,7 @@ enum class DesktopFeature {
   restartManager,   // the window manager can be killed and started again under the windows
   monitorScreens,   // each monitor is a screen of its own to the manager (fullscreen fills one)
   oneDesktopShown,  // switching desktops hides the windows of the one left
+  makeInput,        // the test can type and click where the helper counts it
 };
 
 class DesktopFixture {
@@ -49,6 +53,12 @@ class DesktopFixture {
   virtual void stop() = 0;
   // Makes this desktop the one this process and its children talk to.
   virtual void enter() = 0;
+  // Undoes what enter() did to this process, at the end of each case.
+  virtual void leave() {}
+  // The displays the desktop was started with, left to right.
+  virtual std::vector<Frame> displays() const {
+    return {{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}};
+  }
   // Why `feature` is missing here, or nothing when the desktop has it.
   virtual std::optional<std::string> unsupported(DesktopFeature feature) const = 0;
   virtual std::unique_ptr<DesktopApp> launch() = 0;
@@ -56,6 +66,9 @@ class DesktopFixture {
   virtual bool switchDesktop(int index) = 0;
   // Kills the window manager and starts it again; true once it manages windows again.
   virtual bool restartManager() = 0;
+  // Taps a letter key `keys` times and clicks the left button `clicks` times, away from
+  // any window, and returns once the desktop has taken it; false when it cannot.
+  virtual bool makeInput(int /*keys*/, int /*clicks*/) { return false; }
 };
 
 }  // namespace tovrin::testing

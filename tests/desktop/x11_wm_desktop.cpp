@@ -3,6 +3,7 @@
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
 #include "tests/support/eventually.h"
+#include "tests/x11input/synthetic_input.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,19 @@ class X11WindowManagerDesktop final : public DesktopFixture {
   }
 
   std::unique_ptr<DesktopApp> launch() override { return std::make_unique<X11App>(); }
+
+  // Through XTEST, which the server takes as a device's input; in the top left corner,
+  // where no manager here keeps a window or a menu.
+  bool makeInput(int keys, int clicks) override {
+    const char* display = std::getenv("DISPLAY");
+    auto input = SyntheticInput::open(display == nullptr ? "" : display);
+    if (!input) return false;
+    input->movePointer(5, 5);
+    if (keys > 0 && !input->tapKey(keysym::letterA, keys)) return false;
+    if (clicks > 0) input->clickButton(1, clicks);
+    input->sync();
+    return true;
+  }
 
   bool switchDesktop(int index) override {
     TestClient client;

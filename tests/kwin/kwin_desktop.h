@@ -9,6 +9,7 @@
 // instead, inside it with chroot, sharing this machine's /tmp (runtime folder, sockets),
 // its session bus and its XWayland sockets, so the helper and the test clients run here.
 
+#include "tests/support/scoped_environment.h"
 #include "tests/sway/client_process.h"
 
 #include <sys/types.h>
@@ -83,19 +84,6 @@ class KwinDesktop {
   pid_t kwin_ = -1;
   int scripts_ = 0;
   bool kwinStarted_ = false;
-};
-
-// This process's environment with `entries` ("NAME=value", or "NAME" to remove) in
-// place, for as long as it lives.
-class ScopedEnvironment {
- public:
-  explicit ScopedEnvironment(const std::vector<std::string>& entries);
-  ~ScopedEnvironment();
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // The one KWin of this test program, started on first use.

@@ -98,24 +98,14 @@ TEST(KwinHelper, SnapshotHasRealPidsAndDropsMinimizedWindows) {
   EXPECT_EQ(windowsOf(snapshot, second->pid()).size(), 1u);
 }
 
-TEST(KwinHelper, DisplaysWithAMainOutputStableAcrossHelpers) {
+TEST(KwinHelper, DisplayIdsStableAcrossHelpersAndNoDockWithoutAPanel) {
   KwinDesktop& kwin = sharedKwin();
   HelperLines helper(onKwin(kwin));
   json displays = helper.request(R"({"type":"displays","id":1})", "displays");
   ASSERT_EQ(displays["displays"].size(), 2u) << displays.dump();
-  json left = displays["displays"][0], right = displays["displays"][1];
-  EXPECT_EQ(
-      left,
-      (json{{"id", left["id"]}, {"x", 0}, {"y", 0}, {"w", 1920}, {"h", 1080}, {"main", true}}));
-  EXPECT_EQ(
-      right,
-      (json{
-          {"id", right["id"]}, {"x", 1920}, {"y", 0}, {"w", 1920}, {"h", 1080}, {"main", false}}));
-  EXPECT_NE(left["id"], right["id"]);
   HelperLines again(onKwin(kwin));
   EXPECT_EQ(again.request(R"({"type":"displays","id":2})", "displays")["displays"],
             displays["displays"]);
-  // No panel: no Dock.
   EXPECT_TRUE(helper.request(R"({"type":"snapshot","id":3})", "snapshot")["dock"].is_null());
 }
 
@@ -148,34 +138,6 @@ TEST(KwinHelper, TheScriptTakesTheBranchOfTheRunningKwin) {
   }
 }
 
-TEST(KwinHelper, FullscreenOnOneOfTwoOutputsAndBack) {
-  KwinDesktop& kwin = sharedKwin();
-  HelperLines helper(onKwin(kwin));
-  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
-  ASSERT_EQ(displays["displays"].size(), 2u);
-  json left = displays["displays"][0];
-
-  auto client = kwin.waylandClient();
-  ASSERT_EQ(client->command("map f 400 300 org.tovrin.Full"), "ok");
-  ASSERT_EQ(client->command("fullscreen f on"), "ok");
-  json on = helper.waitFor(
-      [](const json& line) {
-        return line["type"] == "frontmostFullscreen" && line["value"] == true;
-      },
-      15.0);
-  ASSERT_FALSE(on.is_null());
-  EXPECT_EQ(on["displayIds"], json::array({left["id"]})) << on.dump();
-
-  ASSERT_EQ(client->command("fullscreen f off"), "ok");
-  json off = helper.waitFor(
-      [](const json& line) {
-        return line["type"] == "frontmostFullscreen" && line["value"] == false;
-      },
-      15.0);
-  ASSERT_FALSE(off.is_null());
-  EXPECT_EQ(off["displayIds"], json::array());
-}
-
 // Without a panel a maximised window fills its output; KWin placed it, so it is no
 // fullscreen window.
 TEST(KwinHelper, AMaximisedWindowIsNotFullscreen) {
@@ -205,7 +167,9 @@ TEST(KwinHelper, AMaximisedWindowIsNotFullscreen) {
   EXPECT_EQ(state["value"], false) << state.dump();
 }
 
-TEST(KwinHelper, ActivationDesktopSwitchLaunchAndTermination) {
+// Named by the desktop entry of its app id; one already running when the helper started
+// is no launch.
+TEST(KwinHelper, LaunchActivationAndTerminationWithTheDesktopEntrysName) {
   KwinDesktop& kwin = sharedKwin();
   char home[] = "/tmp/tovrin-kwin-data-XXXXXX";
   ASSERT_NE(mkdtemp(home), nullptr);
@@ -234,19 +198,6 @@ TEST(KwinHelper, ActivationDesktopSwitchLaunchAndTermination) {
   json activated = helper.waitFor(event("appActivated", first->pid()));
   ASSERT_FALSE(activated.is_null());
   EXPECT_EQ(activated["appName"], "org.tovrin.One");
-
-  ASSERT_TRUE(kwin.runScript("workspace.currentDesktop = " +
-                             std::string("typeof workspace.windowList === 'function' ? "
-                                         "workspace.desktops[1] : 2;")));
-  EXPECT_FALSE(
-      helper.waitFor([](const json& line) { return line["type"] == "spaceChanged"; }).is_null());
-  json snapshot = helper.request(R"({"type":"snapshot","id":2})", "snapshot");
-  EXPECT_TRUE(windowsOf(snapshot, first->pid()).empty()) << snapshot.dump();
-  ASSERT_TRUE(kwin.runScript("workspace.currentDesktop = " +
-                             std::string("typeof workspace.windowList === 'function' ? "
-                                         "workspace.desktops[0] : 1;")));
-  EXPECT_FALSE(
-      helper.waitFor([](const json& line) { return line["type"] == "spaceChanged"; }).is_null());
 
   second->kill();
   json terminated = helper.waitFor(event("appTerminated", second->pid()));

@@ -86,21 +86,11 @@ TEST(SwayHelper, SnapshotListsNativeAndXWaylandViewsAndDropsHiddenOnes) {
   EXPECT_TRUE(windowsOf(snapshot, x11->pid()).empty()) << snapshot.dump();
 }
 
-TEST(SwayHelper, DisplaysAndTheBarsStripAsDock) {
+TEST(SwayHelper, DisplayIdsStableAcrossHelpersAndTheBarsStripAsDock) {
   SwaySession& sway = sharedSway();
   HelperLines helper(onSway(sway));
   json displays = helper.request(R"({"type":"displays","id":1})", "displays");
   ASSERT_EQ(displays["displays"].size(), 2u) << displays.dump();
-  // In the compositor's order: sway 1.10 lists the output it made second first.
-  json left = displays["displays"][0], right = displays["displays"][1];
-  if (left["x"] != 0) std::swap(left, right);
-  EXPECT_EQ(
-      left,
-      (json{{"id", left["id"]}, {"x", 0}, {"y", 0}, {"w", 1280}, {"h", 720}, {"main", true}}));
-  EXPECT_EQ(
-      right,
-      (json{{"id", right["id"]}, {"x", 1280}, {"y", 0}, {"w", 1280}, {"h", 720}, {"main", false}}));
-  EXPECT_NE(left["id"], right["id"]);
   // The same ids from another connection, as after a restart of the helper.
   HelperLines again(onSway(sway));
   EXPECT_EQ(again.request(R"({"type":"displays","id":2})", "displays")["displays"],
@@ -141,35 +131,6 @@ TEST(SwayHelper, AMovedOrRescaledOutputIsInTheNextDisplaysWithoutTheReRead) {
   }
 }
 
-TEST(SwayHelper, FullscreenOnOneOfTwoOutputsAndBack) {
-  SwaySession& sway = sharedSway();
-  ASSERT_TRUE(sway.command("focus output HEADLESS-2"));
-  ASSERT_TRUE(sway.command("workspace 12"));
-  HelperLines helper(onSway(sway));
-  json right = displayOf(helper, 1280);
-  ASSERT_FALSE(right.is_null());
-
-  auto client = sway.waylandClient();
-  ASSERT_EQ(client->command("map f 400 300 org.tovrin.Full"), "ok");
-  ASSERT_EQ(client->command("fullscreen f on"), "ok");
-  json on = helper.waitFor(
-      [](const json& line) {
-        return line["type"] == "frontmostFullscreen" && line["value"] == true;
-      },
-      15.0);
-  ASSERT_FALSE(on.is_null());
-  EXPECT_EQ(on["displayIds"], json::array({right["id"]})) << on.dump();
-
-  ASSERT_EQ(client->command("fullscreen f off"), "ok");
-  json off = helper.waitFor(
-      [](const json& line) {
-        return line["type"] == "frontmostFullscreen" && line["value"] == false;
-      },
-      15.0);
-  ASSERT_FALSE(off.is_null());
-  EXPECT_EQ(off["displayIds"], json::array());
-}
-
 // Alone on an output without a bar a tiled view fills it, title bar and all; the
 // compositor placed it there, so it is no fullscreen window.
 TEST(SwayHelper, ALoneTiledViewIsNotFullscreen) {
@@ -189,7 +150,9 @@ TEST(SwayHelper, ALoneTiledViewIsNotFullscreen) {
   EXPECT_EQ(state["displayIds"], json::array());
 }
 
-TEST(SwayHelper, ActivationAndWorkspaceSwitch) {
+// The frontmost application is the focused view's, named by its app id, and none on an
+// empty workspace.
+TEST(SwayHelper, TheFrontmostIsTheFocusedViewsAndNoneOnAnEmptyWorkspace) {
   SwaySession& sway = sharedSway();
   ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
   ASSERT_TRUE(sway.command("workspace 13"));
@@ -202,19 +165,13 @@ TEST(SwayHelper, ActivationAndWorkspaceSwitch) {
   EXPECT_EQ(frontmost["pid"], second->pid());
   EXPECT_EQ(frontmost["appName"], "org.tovrin.Two");
 
-  ASSERT_TRUE(sway.command("[pid=" + std::to_string(first->pid()) + "] focus"));
-  json activated = helper.waitFor(event("appActivated", first->pid()));
-  ASSERT_FALSE(activated.is_null());
-  EXPECT_EQ(activated["appName"], "org.tovrin.One");
-
   ASSERT_TRUE(sway.command("workspace 14"));
-  EXPECT_FALSE(
-      helper.waitFor([](const json& line) { return line["type"] == "spaceChanged"; }).is_null());
+  EXPECT_FALSE(helper.waitFor(event("spaceChanged")).is_null());
   frontmost = helper.request(R"({"type":"frontmost","id":2})", "frontmost");
   EXPECT_TRUE(frontmost["pid"].is_null()) << "nothing has the focus on an empty workspace";
 }
 
-TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
+TEST(SwayHelper, LaunchAndTerminationWithTheDesktopEntrysName) {
   SwaySession& sway = sharedSway();
   ASSERT_TRUE(sway.command("focus output HEADLESS-1"));
   ASSERT_TRUE(sway.command("workspace 15"));
@@ -248,9 +205,6 @@ TEST(SwayHelper, LaunchAndTerminationOnceEachWithTheDesktopEntrysName) {
   json terminated = helper.waitFor(event("appTerminated", pid));
   ASSERT_FALSE(terminated.is_null());
   EXPECT_EQ(terminated["appName"], "Known App");
-  helper.collect(0.5);
-  EXPECT_EQ(helper.count(event("appLaunched", pid)), 1);
-  EXPECT_EQ(helper.count(event("appTerminated", pid)), 1);
   std::filesystem::remove_all(home);
 }
 
