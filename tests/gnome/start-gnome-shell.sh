@@ -67,6 +67,9 @@ SHELL_VERSION="$shell_version" bash "$repo/scripts/install-gnome-extension.sh" "
 # No welcome tour, no animations to wait for.
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999' 2>/dev/null || true
 gsettings set org.gnome.desktop.interface enable-animations false
+# Two workspaces from the start, empty or not.
+gsettings set org.gnome.mutter dynamic-workspaces false
+gsettings set org.gnome.desktop.wm.preferences num-workspaces 2
 # The test windows' application.
 cat >"$XDG_DATA_HOME/applications/com.tovrin.TestWindow.desktop" <<ENTRY
 [Desktop Entry]
@@ -86,7 +89,9 @@ if [ "$restart" = 0 ]; then
   echo $! >"$state/wireplumber.pid"
 fi
 
-shell=(gnome-shell --headless --wayland --no-x11
+# Unsafe mode: the Shell runs the tests' JavaScript (org.gnome.Shell.Eval), which is how
+# they see where a Wayland window is; the extension checks its callers all the same.
+shell=(gnome-shell --headless --wayland --no-x11 --unsafe-mode
   --virtual-monitor 1920x1080 --virtual-monitor 1280x1024)
 if [ -n "$root" ]; then
   # The mounts are made in the Shell's namespace alone and go with it.
