@@ -22,13 +22,12 @@ std::string windowIn(pid_t pid, const std::string& title) {
 
 // Whether `condition`, JavaScript about the window `w`, holds; false without the window.
 bool windowIs(pid_t pid, const std::string& title, const std::string& condition) {
-  std::optional<nlohmann::json> value =
-      evalInShell("(() => { const w = " + windowIn(pid, title) + "; return !!w && (" +
-                  condition + "); })()");
+  std::optional<nlohmann::json> value = evalInShell("(() => { const w = " + windowIn(pid, title) +
+                                                    "; return !!w && (" + condition + "); })()");
   return value && *value == true;
 }
 
-// One gjs process whose GTK windows the test names; the first is opened by map().
+// One gjs process whose GTK windows the test names, each opened by map(); none at first.
 class GnomeApp final : public DesktopApp {
  public:
   GnomeApp() : process_(std::make_unique<TestWindow>("")) {}
@@ -44,15 +43,19 @@ class GnomeApp final : public DesktopApp {
       return false;
     }
     // Placed where asked, as a user drags it. The Shell places a new window once it has
-    // drawn, over any move before: moved again until it stays.
+    // drawn, over any move before: moved again until it stays, or as near as the Shell
+    // lets it (clear of the top bar, on a monitor); the cases read where it ended up.
     const std::string move = windowIn(pid_, window) + ".move_resize_frame(false, " +
                              std::to_string(where.x) + ", " + std::to_string(where.y) + ", " +
                              std::to_string(where.w) + ", " + std::to_string(where.h) + ")";
-    return eventually([&] {
-      if (frame(window) == where) return true;
-      evalInShell(move);
-      return false;
-    });
+    eventually(
+        [&] {
+          if (frame(window) == where) return true;
+          evalInShell(move);
+          return false;
+        },
+        2.0);
+    return true;
   }
 
   std::optional<Frame> frame(const std::string& window) override {
