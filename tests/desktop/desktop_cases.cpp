@@ -220,30 +220,42 @@ TEST_P(DesktopCases, InputIsCountedWhileCountingIsOn) {
   EXPECT_EQ(left, 2u);
 }
 
+// Under X11 the windows stay while their manager is gone and the new one frames them
+// again; a Wayland compositor takes its windows with it, so there only the new ones are
+// to be tracked.
 TEST_P(DesktopCases, TheWindowManagerKilledAndRestartedLeavesTheHelperTracking) {
   TOVRIN_SKIP_WITHOUT(DesktopFeature::restartManager);
   HelperLines helper;
   auto app = desktop_->launch();
   ASSERT_TRUE(app->map("steady", {200, 150, 400, 300}));
   ASSERT_TRUE(app->activate("steady"));
-  ASSERT_EQ(windowsOf(helper, app->pid()).size(), 1u);
+  auto hasSteady = [&](const json& s) { return testing::windowsOf(s, app->pid()).size() == 1; };
+  ASSERT_TRUE(hasSteady(snapshotUntil(helper, hasSteady)));
 
   ASSERT_TRUE(desktop_->restartManager()) << GetParam() << " did not come back";
-  std::vector<json> listed;
-  std::optional<Frame> frame;
-  EXPECT_TRUE(eventually([&] {
-    listed = windowsOf(helper, app->pid());
-    frame = app->frame("steady");
-    return listed.size() == 1 && frame && frameOf(listed[0]) == *frame;
-  })) << listed.size()
-      << " windows, the frame at " << text(frame);
+  if (!desktop_->unsupported(DesktopFeature::windowsOutliveManager)) {
+    std::vector<json> listed;
+    std::optional<Frame> frame;
+    EXPECT_TRUE(eventually([&] {
+      listed = windowsOf(helper, app->pid());
+      frame = app->frame("steady");
+      return listed.size() == 1 && frame && frameOf(listed[0]) == *frame;
+    })) << listed.size()
+        << " windows, the frame at " << text(frame);
+  } else {
+    json snapshot = snapshotUntil(
+        helper, [&](const json& s) { return testing::windowsOf(s, app->pid()).empty(); }, 20.0);
+    EXPECT_TRUE(testing::windowsOf(snapshot, app->pid()).empty()) << snapshot.dump();
+  }
 
-  // The new manager's activations reach the helper as the old one's did.
+  // The new manager's activations and windows reach the helper as the old one's did.
   auto other = desktop_->launch();
   ASSERT_TRUE(other->map("later", {700, 300, 400, 300}));
   ASSERT_TRUE(other->activate("later"));
-  EXPECT_FALSE(helper.waitFor(event("appActivated", other->pid())).is_null());
+  EXPECT_FALSE(helper.waitFor(event("appActivated", other->pid()), 20.0).is_null());
   EXPECT_EQ(frontmost(helper)["pid"], other->pid());
+  auto hasLater = [&](const json& s) { return testing::windowsOf(s, other->pid()).size() == 1; };
+  EXPECT_TRUE(hasLater(snapshotUntil(helper, hasLater, 20.0)));
   EXPECT_EQ(helper.process().waitForExit(0.0), -1) << "the helper ended";
 }
 

@@ -42,6 +42,9 @@ enum class DesktopFeature {
   monitorScreens,   // each monitor is a screen of its own to the manager (fullscreen fills one)
   oneDesktopShown,  // switching desktops hides the windows of the one left
   makeInput,        // the test can type and click where the helper counts it
+  // a window outlives its manager killed under it (an X11 client's does; a Wayland
+  // compositor takes its clients' windows with it)
+  windowsOutliveManager,
 };
 
 class DesktopFixture {

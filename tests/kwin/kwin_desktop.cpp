@@ -1,4 +1,5 @@
 #include "tests/kwin/kwin_desktop.h"
+#include "tests/support/eventually.h"
 
 #include "tests/support/desktop_root.h"
 #include "tests/support/x_server_files.h"
@@ -22,16 +23,6 @@
 
 namespace tovrin::testing {
 namespace {
-
-template <typename Ready>
-bool waitUntil(Ready ready, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return ready();
-}
 
 // The machine's folders a program of a Debian root shares, and where they go in it: /tmp
 // (the runtime folder, the X11 sockets, the fixture's files), /proc, /dev and /sys.
@@ -217,13 +208,13 @@ void KwinDesktop::startKwin() {
                  "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"},
                 log, root_);
   close(log);
-  bool up = waitUntil(
+  bool up = eventually(
       [this] {
         return std::filesystem::exists(runtimeDir_ + "/" + socketName_) && kwinOnBus(busAddress_);
       },
       30.0);
   // KWin picks the X display number (a free one) and hands XWayland its sockets.
-  up = up && waitUntil(
+  up = up && eventually(
                  [this] {
                    xDisplay_ = xwaylandDisplayOf(kwin_);
                    if (xDisplay_.empty()) xDisplay_ = xDisplayListenedBy(kwin_);
@@ -247,7 +238,7 @@ void KwinDesktop::stop() {
   for (pid_t* pid : {&kwin_, &bus_}) {
     if (*pid <= 0) continue;
     ::kill(*pid, SIGTERM);
-    if (!waitUntil([pid] { return waitpid(*pid, nullptr, WNOHANG) == *pid; }, 5.0)) {
+    if (!eventually([pid] { return waitpid(*pid, nullptr, WNOHANG) == *pid; }, 5.0)) {
       ::kill(*pid, SIGKILL);
       waitpid(*pid, nullptr, 0);
     }
@@ -272,7 +263,7 @@ void KwinDesktop::pause(bool stopped) {
   ::kill(kwin_, stopped ? SIGSTOP : SIGCONT);
   // A stop is delivered, not done, when kill returns: until the thread it woke runs, the
   // others (QtDBus's among them) go on answering. Wait until each has stopped.
-  if (stopped) waitUntil([this] { return everyThreadStopped(kwin_); }, 10.0);
+  if (stopped) eventually([this] { return everyThreadStopped(kwin_); }, 10.0);
 }
 
 void KwinDesktop::kill() {
@@ -282,7 +273,7 @@ void KwinDesktop::kill() {
   ::kill(-kwin_, SIGKILL);
   kwin_ = -1;
   removeStaleXServerFiles(xDisplay_, true);
-  waitUntil([this] { return !kwinOnBus(busAddress_); }, 10.0);
+  eventually([this] { return !kwinOnBus(busAddress_); }, 10.0);
   std::error_code ignored;
   std::filesystem::remove(runtimeDir_ + "/" + socketName_, ignored);
   std::filesystem::remove(runtimeDir_ + "/" + socketName_ + ".lock", ignored);
@@ -359,7 +350,7 @@ std::optional<std::string> KwinDesktop::evaluate(const std::string& text,
              runScript(text + "\ncallDBus(\"" + unique +
                        "\", \"/com/tovrin/Test\", \"com.tovrin.Test\", \"done\", String(" +
                        expression + "));\n");
-  ran = ran && waitUntil(
+  ran = ran && eventually(
                    [bus, &answer] {
                      while (sd_bus_process(bus, nullptr) > 0) {
                      }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tovrin::testing {
 namespace {
@@ -35,36 +36,52 @@ const json* findView(const json& node, pid_t pid, const std::string& title) {
   return nullptr;
 }
 
+// Which test client maps the windows: the Wayland one, or the X11 one through XWayland.
+enum class Client { wayland, xwayland };
+
 class SwayApp final : public DesktopApp {
  public:
-  explicit SwayApp(SwaySession& sway) : sway_(sway), client_(sway.waylandClient()) {}
+  SwayApp(SwaySession& sway, Client kind)
+      : sway_(sway),
+        kind_(kind),
+        client_(kind == Client::wayland ? sway.waylandClient() : sway.x11Client()) {}
 
   pid_t pid() const override { return client_->pid(); }
-  std::string appName() const override { return appId; }
+  std::string appName() const override {
+    return kind_ == Client::wayland ? appId : "TovrinTestClient";
+  }
 
   // Sway tiles: the view gets the place and size sway gives it on the output asked for.
   bool map(const std::string& window, const Frame& where) override {
-    return sway_.command(std::string("focus output ") +
-                         (where.x >= 1280 ? "HEADLESS-2" : "HEADLESS-1")) &&
-           client_->command("map " + window + " " + std::to_string(static_cast<int>(where.w)) +
-                            " " + std::to_string(static_cast<int>(where.h)) + " " + appId) ==
-               "ok" &&
-           eventually([&] { return frame(window).has_value(); });
+    if (!sway_.command(std::string("focus output ") +
+                       (where.x >= 1280 ? "HEADLESS-2" : "HEADLESS-1")))
+      return false;
+    const std::string w = std::to_string(static_cast<int>(where.w));
+    const std::string h = std::to_string(static_cast<int>(where.h));
+    const std::string answer =
+        kind_ == Client::wayland
+            ? client_->command("map " + window + " " + w + " " + h + " " + appId)
+            : client_->command("map " + window + " " + std::to_string(static_cast<int>(where.x)) +
+                               " " + std::to_string(static_cast<int>(where.y)) + " " + w + " " + h);
+    return answer.rfind("ok", 0) == 0 && eventually([&] { return frame(window).has_value(); });
   }
 
-  // The view's rectangle, its title bar included.
+  // The view's rectangle with its title bar, which sway's "rect" leaves out and
+  // "deco_rect" has.
   std::optional<Frame> frame(const std::string& window) override {
     json tree = json::parse(sway_.tree(), nullptr, false);
     if (tree.is_discarded()) return std::nullopt;
-    const json* view = findView(tree, pid(), window);
+    const json* view = findView(tree, pid(), title(window));
     if (view == nullptr) return std::nullopt;
     const json& rect = (*view)["rect"];
-    return Frame{rect["x"].get<double>(), rect["y"].get<double>(), rect["width"].get<double>(),
-                 rect["height"].get<double>()};
+    const double title = (*view)["deco_rect"]["height"].get<double>();
+    return Frame{rect["x"].get<double>(), rect["y"].get<double>() - title,
+                 rect["width"].get<double>(), rect["height"].get<double>() + title};
   }
 
   bool activate(const std::string& window) override {
-    return sway_.command(criteria(window) + " focus");
+    return sway_.command("[pid=" + std::to_string(pid()) + " title=\"^" + title(window) +
+                         "$\"] focus");
   }
 
   bool fullscreen(const std::string& window, bool on) override {
@@ -75,17 +92,20 @@ class SwayApp final : public DesktopApp {
   void kill() override { client_->kill(); }
 
  private:
-  std::string criteria(const std::string& window) const {
-    return "[pid=" + std::to_string(pid()) + " title=\"^" + window + "$\"]";
+  // The X11 test client names its windows "tovrin test NAME".
+  std::string title(const std::string& window) const {
+    return kind_ == Client::wayland ? window : "tovrin test " + window;
   }
 
   SwaySession& sway_;
+  Client kind_;
   std::unique_ptr<ClientProcess> client_;
 };
 
 class SwayDesktop final : public DesktopFixture {
  public:
-  std::string name() const override { return "sway"; }
+  SwayDesktop(std::string name, Client kind) : name_(std::move(name)), kind_(kind) {}
+  std::string name() const override { return name_; }
 
   // The program's one sway, started on first use and stopped at the program's end.
   bool start() override {
@@ -108,9 +128,10 @@ class SwayDesktop final : public DesktopFixture {
         return "sway tiles: it has no minimised state (its scratchpad hides views; "
                "SwayHelper.SnapshotListsNativeAndXWaylandViewsAndDropsHiddenOnes)";
       case DesktopFeature::restartManager:
-        return "Wayland windows end with their compositor: none is left to track once sway "
-               "is killed (the helper under a killed sway: "
-               "SwayHelper.CompositorKilledUnderTheHelper)";
+        return "the test session cannot start sway again on the sockets the helper was "
+               "given (the helper under a killed sway: SwayHelper.CompositorKilledUnderTheHelper)";
+      case DesktopFeature::windowsOutliveManager:
+        return "a Wayland compositor takes its clients' windows with it";
       case DesktopFeature::makeInput:
         return "the helper counts input from the kernel's devices, and this machine has none a "
                "test can write to (no /dev/uinput); sway's virtual keyboard reaches sway, not "
@@ -122,7 +143,7 @@ class SwayDesktop final : public DesktopFixture {
     return std::nullopt;
   }
 
-  std::unique_ptr<DesktopApp> launch() override { return std::make_unique<SwayApp>(*sway_); }
+  std::unique_ptr<DesktopApp> launch() override { return std::make_unique<SwayApp>(*sway_, kind_); }
 
   // On HEADLESS-1, whichever output has the focus: a new workspace opens on that one.
   bool switchDesktop(int index) override {
@@ -133,18 +154,24 @@ class SwayDesktop final : public DesktopFixture {
   bool restartManager() override { return false; }
 
  private:
+  std::string name_;
+  Client kind_;
   SwaySession* sway_ = nullptr;
   std::optional<ScopedEnvironment> environment_;
 };
 
 }  // namespace
 
-DesktopFixture& desktopUnderTest(const std::string&) {
-  static SwayDesktop desktop;
-  return desktop;
+DesktopFixture& desktopUnderTest(const std::string& name) {
+  static SwayDesktop wayland("sway", Client::wayland);
+  static SwayDesktop xwayland("sway_xwayland", Client::xwayland);
+  return name == xwayland.name() ? static_cast<DesktopFixture&>(xwayland) : wayland;
 }
 
-// The machine's sway or the root's newer one, whichever the program runs on.
+// The machine's sway or the root's newer one, whichever the program runs on; native
+// windows, and X11 ones through XWayland.
 INSTANTIATE_TEST_SUITE_P(sway, DesktopCases, ::testing::Values(std::string("sway")));
+INSTANTIATE_TEST_SUITE_P(sway_xwayland, DesktopCases,
+                         ::testing::Values(std::string("sway_xwayland")));
 
 }  // namespace tovrin::testing

@@ -1,6 +1,7 @@
 // The real helper against a fake i3-IPC compositor, for what a real one cannot be made
 // to send.
 
+#include "tests/support/eventually.h"
 #include "tests/support/helper_lines.h"
 #include "tests/sway/fake_i3_compositor.h"
 
@@ -69,9 +70,7 @@ TEST(SwayFakeCompositor, AReplyOfAnotherTypeIsAFailedConnection) {
   HelperLines helper(onFake(fake, {"--resync-ms=250"}));
   json answer = helper.request(R"({"type":"snapshot","id":1})", "error");
   EXPECT_EQ(answer["message"], "window list unavailable") << answer.dump();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (fake.connections() < 4 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  eventually([&] { return fake.connections() >= 4; });
   EXPECT_GE(fake.connections(), 4) << "the probe's, and one each resynchronisation";
 }
 

@@ -1,6 +1,7 @@
 // The real helper on a headless sway that goes away for a while or is fed what a
 // client can put in its tree: the helper sees the desktop again as soon as it can.
 
+#include "tests/support/eventually.h"
 #include "tests/support/helper_lines.h"
 #include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
@@ -47,11 +48,12 @@ TEST(SwayRecovery, AStoppedCompositorIsSeenAgainOnTheResynchronisationSchedule) 
   sway.resume();
   auto resumed = std::chrono::steady_clock::now();
   json after;
-  while (std::chrono::steady_clock::now() - resumed < std::chrono::seconds(20)) {
-    after = snapshotOrError(helper, ++id);
-    if (after["type"] == "snapshot") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  eventually(
+      [&] {
+        after = snapshotOrError(helper, ++id);
+        return after["type"] == "snapshot";
+      },
+      20.0, 0.1);
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
   std::printf("windows again %.2f s after sway went on (--resync-ms=1000)\n", seconds);

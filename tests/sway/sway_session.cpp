@@ -1,4 +1,5 @@
 #include "tests/sway/sway_session.h"
+#include "tests/support/eventually.h"
 
 #include "tests/support/x_server_files.h"
 
@@ -42,16 +43,6 @@ std::string firstMatch(const std::string& pattern) {
     path = found.gl_pathv[0];
   globfree(&found);
   return path;
-}
-
-template <typename Ready>
-bool waitUntil(Ready ready, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return ready();
 }
 
 }  // namespace
@@ -120,7 +111,7 @@ SwaySession::SwaySession() {
     execve(args[0], args.data(), env.data());
     _exit(127);
   }
-  bool up = waitUntil(
+  bool up = eventually(
       [this] {
         ipcSocket_ = firstMatch(runtimeDir_ + "/sway-ipc.*.sock");
         return !ipcSocket_.empty() &&
@@ -135,7 +126,7 @@ SwaySession::SwaySession() {
       namespaced_ ? "/proc/" + std::to_string(pid_) + "/root/tmp/.X11-unix/X" : "/tmp/.X11-unix/X";
   bool ready =
       up && !waylandSocket_.empty() &&
-      waitUntil(
+      eventually(
           [&] {
             xDisplay_ = xwaylandDisplayInGroup(pid_);
             return !xDisplay_.empty() && std::filesystem::exists(xSockets + xDisplay_.substr(1));
@@ -150,7 +141,7 @@ SwaySession::SwaySession() {
 SwaySession::~SwaySession() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
-    bool gone = waitUntil([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5.0);
+    bool gone = eventually([this] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5.0);
     if (!gone) kill();
   }
   // Whatever it started (XWayland, the bar) is in its process group.

@@ -3,6 +3,7 @@
 #include "helper/platform/x11/x11_connection.h"
 #include "tests/desktop/desktop_session.h"
 #include "tests/desktop/test_client_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/helper_lines.h"
 #include "tests/support/helper_queries.h"
 
@@ -212,8 +213,7 @@ TEST(X11Helper, FullscreenOnOneMonitorReportsThatDisplayOnly) {
 // Polls the client for the frame of `name` until it is `expected`; the last one read.
 json frameBecomes(TestClient& client, const std::string& name, const json& expected) {
   json frame;
-  for (int i = 0; i < 100 && (frame = frameOf(client, name)) != expected; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  eventually([&] { return (frame = frameOf(client, name)) == expected; }, 2.0);
   return frame;
 }
 

@@ -2,7 +2,9 @@
 // server: the shared test desktop must not go away.
 
 #include "tests/desktop/test_client_process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/helper_lines.h"
+#include "tests/support/helper_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +54,14 @@ pid_t startServer(int number, const char* size) {
     _exit(127);
   }
   std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  for (int i = 0; i < 500; ++i) {
-    if (access(socket.c_str(), F_OK) == 0) return pid;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pid;
+  bool ended = false;
+  eventually(
+      [&] {
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        return ended || access(socket.c_str(), F_OK) == 0;
+      },
+      5.0, 0.01);
+  return ended ? -1 : pid;
 }
 
 void stopServer(pid_t pid) {
@@ -124,24 +128,18 @@ TEST(X11ServerLoss, HelperKeepsAnsweringWithoutSpinningAndReconnects) {
   // A server on the same display again: found within a few reconnection intervals.
   server = startServer(number, "1024x768x24");
   ASSERT_GT(server, 0);
-  for (int i = 0; i < 40; ++i) {
-    displays = helper->request(R"({"type":"displays","id":5})", "displays");
-    if (!displays["displays"].empty()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  eventually(
+      [&] {
+        displays = helper->request(R"({"type":"displays","id":5})", "displays");
+        return !displays["displays"].empty();
+      },
+      4.0, 0.1);
   ASSERT_EQ(displays["displays"].size(), 1u) << displays.dump();
   EXPECT_EQ(displays["displays"][0]["w"], 1024);
   EXPECT_EQ(displays["displays"][0]["main"], true);
   json snapshot = helper->request(R"({"type":"snapshot","id":6})", "snapshot");
   EXPECT_TRUE(snapshot["windows"].is_array());
   helper.reset();
-}
-
-// The windows of a snapshot owned by `pid`.
-std::size_t windowsOwnedBy(const json& snapshot, pid_t pid) {
-  std::size_t owned = 0;
-  for (const json& window : field(snapshot, "windows")) owned += window["pid"] == pid ? 1 : 0;
-  return owned;
 }
 
 // A server that is stopped (not gone) under the helper, with one client window on it.
@@ -159,7 +157,7 @@ class StoppedServer : public ::testing::Test {
     options.parent = HelperParent::killable;
     helper_.emplace(options);
     json snapshot = helper_->request(R"({"type":"snapshot","id":1})", "snapshot");
-    ASSERT_EQ(windowsOwnedBy(snapshot, client_->pid()), 1u) << snapshot.dump();
+    ASSERT_EQ(windowsOf(snapshot, client_->pid()).size(), 1u) << snapshot.dump();
     ASSERT_EQ(::kill(server_, SIGSTOP), 0);
   }
   void TearDown() override {
@@ -191,16 +189,10 @@ TEST_F(StoppedServer, PingsAreAnsweredMeanwhileAndTheWindowsComeBackWhenItContin
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_EQ(::kill(server_, SIGCONT), 0);
-  json snapshot;
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    // Until the helper is back on the server the answer is "window list unavailable".
-    const int id = 100 + attempt;
-    helper_->process().write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
-    snapshot = helper_->waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
-    if (windowsOwnedBy(snapshot, client_->pid()) == 1) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  EXPECT_EQ(windowsOwnedBy(snapshot, client_->pid()), 1u) << snapshot.dump();
+  // Until the helper is back on the server the answer is "window list unavailable".
+  json snapshot = snapshotUntil(
+      *helper_, [&](const json& s) { return windowsOf(s, client_->pid()).size() == 1; }, 10.0);
+  EXPECT_EQ(windowsOf(snapshot, client_->pid()).size(), 1u) << snapshot.dump();
 }
 
 TEST_F(StoppedServer, TheHelperEndsWithItsParentMeanwhile) {
