@@ -110,7 +110,7 @@ class GnomeDesktop final : public DesktopFixture {
   }
 
   std::optional<std::string> unsupported(DesktopFeature feature) const override {
-    if (feature == DesktopFeature::restartManager) {
+    if (feature == DesktopFeature::windowsOutliveManager) {
       return "GNOME Shell is the Wayland compositor: its windows end with it";
     }
     return std::nullopt;
@@ -129,7 +129,8 @@ class GnomeDesktop final : public DesktopFixture {
     });
   }
 
-  bool restartManager() override { return false; }
+  // A new Shell on the same buses and sockets, with the extension up again.
+  bool restartManager() override { return restartTestShell(); }
 
   // Through a RemoteDesktop session, with the pointer in the middle of the second
   // monitor, clear of the top bar and its hot corner and, here, of any window.

@@ -346,25 +346,22 @@ TEST(GnomeHelper, CountingSamplesWaitOnNoIdleTimeCall) {
   EXPECT_EQ(helper.request(R"({"type":"ping","id":2})", "pong")["id"], 2);
 }
 
+// Windows and activations after a restart are the common cases'; here, what a new Shell
+// tells of the displays and the counts.
 TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
   HelperLines helper;
   helper.process().write(R"({"type":"setInputCounting","on":true})"
                          "\n");
+  ASSERT_TRUE(helper.waitForDesktop());
   {
-    TestWindow before("before");
-    snapshotUntil(helper, hasWindowOf(before.pid()));
-    {
-      RemoteInput input;
-      ASSERT_TRUE(input.ready());
-      input.tap(keyA);
-      input.settle();
-    }
-    ASSERT_FALSE(helper.waitFor(typed("input"), 10.0).is_null());
-    ASSERT_TRUE(restartTestShell());
+    RemoteInput input;
+    ASSERT_TRUE(input.ready());
+    input.tap(keyA);
+    input.settle();
   }
-  TestWindow after("after");
-  json snapshot = snapshotUntil(helper, hasWindowOf(after.pid()), 20.0);
-  EXPECT_NE(windowOf(snapshot, after.pid()), nullptr) << snapshot;
+  ASSERT_FALSE(helper.waitFor(typed("input"), 10.0).is_null());
+  ASSERT_TRUE(restartTestShell());
+  ASSERT_TRUE(helper.waitForDesktop(20.0));
   json displays = helper.request(R"({"type":"displays","id":1})", "displays");
   EXPECT_EQ(displays["displays"].size(), 2u);
 
