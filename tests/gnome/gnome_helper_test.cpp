@@ -366,6 +366,9 @@ TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
   EXPECT_EQ(displays["displays"].size(), 2u);
 
   // The new Shell counts for the helper again, and its counts go on from the old ones.
+  // The Escape that took the new Shell out of its overview may be counted; its line goes
+  // first.
+  helper.collect(1.0);
   const std::size_t from = helper.seen().size();
   RemoteInput input;
   ASSERT_TRUE(input.ready());
