@@ -12,8 +12,8 @@
 # make-bundle.sh) when there is one; --remove takes one path away again. On Wayland the
 # Shell loads a newly installed extension at the next login; an extension already
 # installed picks up the registered paths at once.
-# XDG_DATA_HOME and XDG_CONFIG_HOME are honoured; SHELL_VERSION=<major> overrides the
-# Shell version when none is installed here.
+# XDG_DATA_HOME and XDG_CONFIG_HOME are honoured; SHELL_VERSION=<major> installs for that
+# Shell version instead of the one installed here (a Shell in another root, or none here).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

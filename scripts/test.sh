@@ -6,9 +6,9 @@
 # ThreadSanitizer; last, the release build, which is what ships: the package and the
 # test programs that drive the helper's binary over its pipes. Stops at the first
 # failure, with a non-zero status. The tests of the newer desktops (label newer-desktop:
-# KWin 6 and sway 1.10 in the Debian 13 root of scripts/desktop-root.sh, built once and
-# cached) run in the normal build only; when the root cannot be built they are skipped,
-# and say why.
+# KWin 6, sway 1.10 and GNOME Shell 48 in the Debian 13 root of scripts/desktop-root.sh,
+# built once and cached) run in the normal build only; when the root cannot be built they
+# are skipped, and say why.
 #   TOVRIN_TEST_PRESETS   the builds to run, in order (default "fuzz debug asan tsan release")
 #   TOVRIN_FUZZ_SECONDS   fuzzing time per target (default 60)
 set -euo pipefail

@@ -4,6 +4,7 @@
 #include "tests/gnome/gnome_shell.h"
 #include "tests/gnome/remote_input.h"
 #include "tests/gnome/screen_cast.h"
+#include "tests/gnome/shell_extension.h"
 #include "tests/support/wake_ups.h"
 #ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
 #include "tests/sway/client_process.h"
@@ -58,37 +59,20 @@ auto typed(const char* type) {
   return [type](const json& line) { return field(line, "type") == type; };
 }
 
-auto eventFor(const char* type, pid_t pid) {
-  return [type, pid](const json& line) {
-    return field(line, "type") == type && field(line, "pid") == pid;
-  };
-}
-
-TEST(GnomeHelper, SnapshotHasTheWindowsWithTheirPidsAndApplicationAndDropsAMinimizedOne) {
-  TestWindow alpha("alpha"), beta("beta");
+// What the common cases leave to each desktop: the application a window belongs to, and
+// the strip the Shell keeps for itself.
+TEST(GnomeHelper, SnapshotNamesTheWindowsApplicationAndHasTheTopBarAsTheDock) {
+  TestWindow window("alpha");
   HelperLines helper;
-  json snapshot = snapshotUntil(helper, [&](const json& s) {
-    return hasWindowOf(alpha.pid())(s) && hasWindowOf(beta.pid())(s);
-  });
-  for (pid_t pid : {alpha.pid(), beta.pid()}) {
-    const json* window = windowOf(snapshot, pid);
-    ASSERT_NE(window, nullptr) << snapshot;
-    EXPECT_EQ((*window)["bundleId"], "com.tovrin.TestWindow");
-    EXPECT_EQ((*window)["layer"], 0);
-    EXPECT_EQ((*window)["onScreen"], true);
-    EXPECT_GE((*window)["w"].get<double>(), 400);
-    EXPECT_GE((*window)["h"].get<double>(), 300);
-  }
+  json snapshot = snapshotUntil(helper, hasWindowOf(window.pid()));
+  const json* listed = windowOf(snapshot, window.pid());
+  ASSERT_NE(listed, nullptr) << snapshot;
+  EXPECT_EQ((*listed)["bundleId"], "com.tovrin.TestWindow");
   // The top bar's strip on the primary monitor.
   EXPECT_EQ(snapshot["dock"]["x"], 0);
   EXPECT_EQ(snapshot["dock"]["y"], 0);
   EXPECT_EQ(snapshot["dock"]["w"], 1920);
   EXPECT_GT(snapshot["dock"]["h"].get<double>(), 0);
-
-  ASSERT_TRUE(beta.command("minimize"));
-  snapshot = snapshotUntil(helper, [&](const json& s) { return !hasWindowOf(beta.pid())(s); });
-  EXPECT_EQ(windowOf(snapshot, beta.pid()), nullptr) << snapshot;
-  EXPECT_NE(windowOf(snapshot, alpha.pid()), nullptr) << snapshot;
 }
 
 #ifdef TOVRIN_WAYLAND_TEST_CLIENT_PATH
@@ -112,106 +96,19 @@ TEST(GnomeHelper, AWindowWhoseAppIdIsNotUTF8IsReportedWithTheOthers) {
 }
 #endif
 
-TEST(GnomeHelper, DisplaysAreDisplayConfigsWithThePrimaryMainAndKeepTheirIds) {
+// The displays are Mutter's DisplayConfig monitors: a new helper finds the same ids.
+TEST(GnomeHelper, DisplayIdsStayTheSameForTheNextHelper) {
   json first;
   {
     HelperLines helper;
     first = helper.request(R"({"type":"displays","id":1})", "displays");
   }
   ASSERT_EQ(first["displays"].size(), 2u) << first;
-  const json& primary = first["displays"][0];
-  EXPECT_EQ(primary["main"], true);
-  EXPECT_EQ(primary["x"], 0);
-  EXPECT_EQ(primary["y"], 0);
-  EXPECT_EQ(primary["w"], 1920);
-  EXPECT_EQ(primary["h"], 1080);
-  const json& second = first["displays"][1];
-  EXPECT_EQ(second["main"], false);
-  EXPECT_EQ(second["x"], 1920);
-  EXPECT_EQ(second["w"], 1280);
-  EXPECT_EQ(second["h"], 1024);
-
   HelperLines again;
   json later = again.request(R"({"type":"displays","id":2})", "displays");
   ASSERT_EQ(later["displays"].size(), 2u);
-  EXPECT_EQ(later["displays"][0]["id"], primary["id"]);
-  EXPECT_EQ(later["displays"][1]["id"], second["id"]);
-}
-
-TEST(GnomeHelper, FullscreenOnOneOfTwoMonitorsAndBack) {
-  TestWindow window("fullscreen");
-  HelperLines helper;
-  json displays = helper.request(R"({"type":"displays","id":1})", "displays");
-  ASSERT_EQ(displays["displays"].size(), 2u);
-  ASSERT_TRUE(window.command("present"));
-  json frontmost = frontmostUntil(helper, window.pid());
-  ASSERT_EQ(frontmost["pid"], window.pid()) << frontmost;
-
-  ASSERT_TRUE(window.command("fullscreen"));
-  json on = helper.waitFor(
-      [](const json& line) {
-        return field(line, "type") == "frontmostFullscreen" && field(line, "value") == true;
-      },
-      15.0);
-  ASSERT_FALSE(on.is_null());
-  ASSERT_EQ(on["displayIds"].size(), 1u) << on;
-  const json& ids = on["displayIds"];
-  EXPECT_TRUE(ids[0] == displays["displays"][0]["id"] || ids[0] == displays["displays"][1]["id"]);
-  EXPECT_EQ(on["bundleId"], "com.tovrin.TestWindow");
-
-  ASSERT_TRUE(window.command("unfullscreen"));
-  json off = helper.waitFor(
-      [](const json& line) {
-        return field(line, "type") == "frontmostFullscreen" && field(line, "value") == false;
-      },
-      15.0);
-  ASSERT_FALSE(off.is_null());
-  EXPECT_TRUE(off["displayIds"].empty());
-}
-
-TEST(GnomeHelper, ActivationAndWorkspaceSwitchAreReported) {
-  TestWindow first("first");
-  HelperLines helper;
-  ASSERT_EQ(frontmostUntil(helper, first.pid())["pid"], first.pid());
-  {
-    // A new window takes the focus; when it goes, the focus goes back.
-    TestWindow second("second");
-    EXPECT_FALSE(helper.waitFor(eventFor("appActivated", second.pid()), 15.0).is_null());
-    second.quit();
-  }
-  EXPECT_FALSE(helper.waitFor(eventFor("appActivated", first.pid()), 15.0).is_null());
-
-  RemoteInput input;
-  ASSERT_TRUE(input.ready());
-  input.key(keyLeftMeta, true);
-  input.tap(keyPageDown);
-  input.key(keyLeftMeta, false);
-  EXPECT_FALSE(helper.waitFor(typed("spaceChanged"), 15.0).is_null());
-  // Our windows stayed behind on the first workspace.
-  json away = snapshotUntil(helper, [&](const json& s) { return !hasWindowOf(first.pid())(s); });
-  EXPECT_EQ(windowOf(away, first.pid()), nullptr);
-  input.key(keyLeftMeta, true);
-  input.tap(104);  // Page Up
-  input.key(keyLeftMeta, false);
-  EXPECT_FALSE(helper.waitFor(typed("spaceChanged"), 15.0).is_null());
-}
-
-TEST(GnomeHelper, LaunchAndTerminationAreReportedOnceEach) {
-  HelperLines helper;
-  helper.request(R"({"type":"ping","id":1})", "pong");
-  pid_t pid = 0;
-  {
-    TestWindow window("launched");
-    pid = window.pid();
-    ASSERT_FALSE(helper.waitFor(eventFor("appLaunched", pid), 15.0).is_null());
-    window.quit();
-  }
-  json terminated = helper.waitFor(eventFor("appTerminated", pid), 15.0);
-  ASSERT_FALSE(terminated.is_null());
-  EXPECT_EQ(terminated["bundleId"], "com.tovrin.TestWindow");
-  helper.collect(1.0);
-  EXPECT_EQ(helper.count(eventFor("appLaunched", pid)), 1);
-  EXPECT_EQ(helper.count(eventFor("appTerminated", pid)), 1);
+  EXPECT_EQ(later["displays"][0]["id"], first["displays"][0]["id"]);
+  EXPECT_EQ(later["displays"][1]["id"], first["displays"][1]["id"]);
 }
 
 TEST(GnomeHelper, InputTotalsAreExactForKeysClicksAndScrolls) {
@@ -369,6 +266,10 @@ TEST(GnomeHelper, EveryRegisteredHelperIsAnsweredUntilItIsRemoved) {
   EXPECT_FALSE(answered(other));
   EXPECT_TRUE(answered(built));
   EXPECT_TRUE(answered(bundled));
+  // Installed again for the Shell that runs, which loads it at its next start.
+  std::optional<LoadedExtension> loaded = loadedExtension();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(installedEntryFile(*loaded), entryFileFor(loaded->shellMajor));
 }
 
 TEST(GnomeHelper, WithoutTheExtensionAnswersAsWithoutADesktopAndSaysHowToInstallIt) {
@@ -445,29 +346,29 @@ TEST(GnomeHelper, CountingSamplesWaitOnNoIdleTimeCall) {
   EXPECT_EQ(helper.request(R"({"type":"ping","id":2})", "pong")["id"], 2);
 }
 
+// Windows and activations after a restart are the common cases'; here, what a new Shell
+// tells of the displays and the counts.
 TEST(GnomeHelper, TheShellRestartedUnderTheHelper) {
   HelperLines helper;
   helper.process().write(R"({"type":"setInputCounting","on":true})"
                          "\n");
+  ASSERT_TRUE(helper.waitForDesktop());
   {
-    TestWindow before("before");
-    snapshotUntil(helper, hasWindowOf(before.pid()));
-    {
-      RemoteInput input;
-      ASSERT_TRUE(input.ready());
-      input.tap(keyA);
-      input.settle();
-    }
-    ASSERT_FALSE(helper.waitFor(typed("input"), 10.0).is_null());
-    ASSERT_TRUE(restartTestShell());
+    RemoteInput input;
+    ASSERT_TRUE(input.ready());
+    input.tap(keyA);
+    input.settle();
   }
-  TestWindow after("after");
-  json snapshot = snapshotUntil(helper, hasWindowOf(after.pid()), 20.0);
-  EXPECT_NE(windowOf(snapshot, after.pid()), nullptr) << snapshot;
+  ASSERT_FALSE(helper.waitFor(typed("input"), 10.0).is_null());
+  ASSERT_TRUE(restartTestShell());
+  ASSERT_TRUE(helper.waitForDesktop(20.0));
   json displays = helper.request(R"({"type":"displays","id":1})", "displays");
   EXPECT_EQ(displays["displays"].size(), 2u);
 
   // The new Shell counts for the helper again, and its counts go on from the old ones.
+  // The Escape that took the new Shell out of its overview may be counted; its line goes
+  // first.
+  helper.collect(1.0);
   const std::size_t from = helper.seen().size();
   RemoteInput input;
   ASSERT_TRUE(input.ready());

@@ -83,6 +83,10 @@ void RemoteInput::scroll(std::int32_t steps) {
   call("NotifyPointerAxisDiscrete", "ui", 0u, steps);
 }
 
+void RemoteInput::movePointer(double dx, double dy) {
+  call("NotifyPointerMotionRelative", "dd", dx, dy);
+}
+
 void RemoteInput::settle() {
   // Mutter handles a session's calls in order; a harmless motion of nothing ends them.
   call("NotifyPointerMotionRelative", "dd", 0.0, 0.0);

@@ -21,7 +21,8 @@ class RemoteInput {
   void key(std::uint32_t keycode, bool pressed);
   void tap(std::uint32_t keycode);
   void click(std::int32_t button);
-  void scroll(std::int32_t steps);  // vertical, in discrete steps
+  void scroll(std::int32_t steps);         // vertical, in discrete steps
+  void movePointer(double dx, double dy);  // by that much, held at the screens' edges
   // Waits until Mutter has handled everything sent so far.
   void settle();
 

@@ -4,6 +4,12 @@
 # the environment its clients need to <state>/shell.env. stop-gnome-shell.sh <state>
 # stops everything started here.
 #
+# TOVRIN_GNOME_ROOT names a Debian root (scripts/desktop-root.sh) whose newer Shell runs
+# instead, inside it with chroot in a mount namespace of its own, sharing this machine's
+# /tmp (the state folder: runtime folder, buses, sockets, the extension), /proc, /dev and
+# /sys; the buses, PipeWire, the helper and the test windows run here. The extension is
+# installed for the root's Shell.
+#
 #   start-gnome-shell.sh <state directory> <helper executable> [repository]
 #   start-gnome-shell.sh --restart <state directory>   (stops the Shell, starts a new one)
 set -euo pipefail
@@ -16,6 +22,11 @@ fi
 state="$1"
 helper="${2:-}"
 repo="${3:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+root="${TOVRIN_GNOME_ROOT:-}"
+shell_version=""  # the major version of the root's Shell
+if [ -n "$root" ]; then
+  shell_version="$(chroot "$root" gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')"
+fi
 
 if [ "$restart" = 0 ]; then
   rm -rf "$state"
@@ -51,10 +62,14 @@ export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$state/system_bus"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$state/session_bus"
 
 # Installed before the Shell starts, so it is enabled at start-up like after a login.
-bash "$repo/scripts/install-gnome-extension.sh" "$helper" >"$state/install.log"
+SHELL_VERSION="$shell_version" bash "$repo/scripts/install-gnome-extension.sh" "$helper" \
+  >"$state/install.log"
 # No welcome tour, no animations to wait for.
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999' 2>/dev/null || true
 gsettings set org.gnome.desktop.interface enable-animations false
+# Two workspaces from the start, empty or not.
+gsettings set org.gnome.mutter dynamic-workspaces false
+gsettings set org.gnome.desktop.wm.preferences num-workspaces 2
 # The test windows' application.
 cat >"$XDG_DATA_HOME/applications/com.tovrin.TestWindow.desktop" <<ENTRY
 [Desktop Entry]
@@ -74,9 +89,17 @@ if [ "$restart" = 0 ]; then
   echo $! >"$state/wireplumber.pid"
 fi
 
-setsid gnome-shell --headless --wayland --no-x11 \
-  --virtual-monitor 1920x1080 --virtual-monitor 1280x1024 \
-  >"$state/shell.log" 2>&1 </dev/null &
+# Unsafe mode: the Shell runs the tests' JavaScript (org.gnome.Shell.Eval), which is how
+# they see where a Wayland window is; the extension checks its callers all the same.
+shell=(gnome-shell --headless --wayland --no-x11 --unsafe-mode
+  --virtual-monitor 1920x1080 --virtual-monitor 1280x1024)
+if [ -n "$root" ]; then
+  # The mounts are made in the Shell's namespace alone and go with it.
+  shell=(unshare --mount --propagation private -- bash -c \
+    'root="$1"; shift; for f in /tmp /proc /dev /sys; do mount --rbind "$f" "$root$f" || exit 1; done
+     exec chroot "$root" "$@"' bash "$root" "${shell[@]}")
+fi
+setsid "${shell[@]}" >"$state/shell.log" 2>&1 </dev/null &
 echo $! >"$state/shell.pid"
 
 for _ in $(seq 1 300); do
@@ -109,6 +132,8 @@ WAYLAND_DISPLAY=wayland-0
 DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS
 DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SYSTEM_BUS_ADDRESS
 ENV
+# The install script, run again by the tests, installs for the Shell that runs.
+if [ -n "$root" ]; then echo "SHELL_VERSION=$shell_version" >>"$state/shell.env"; fi
 if ! grep -q true < <(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
        --method org.freedesktop.DBus.NameHasOwner com.tovrin.desktop.Shell 2>/dev/null); then
   echo "start-gnome-shell: the extension did not come up; see $state/shell.log" >&2
