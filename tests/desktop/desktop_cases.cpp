@@ -177,7 +177,8 @@ TEST_P(DesktopCases, AnApplicationIsNamedByItsDesktopEntry) {
   ASSERT_NE(::mkdtemp(home), nullptr);
   const std::filesystem::path applications = std::filesystem::path(home) / "applications";
   std::filesystem::create_directories(applications);
-  std::ofstream(applications / "org.tovrin.Cases.desktop")
+  auto app = desktop_->launch();
+  std::ofstream(applications / (app->desktopEntryId() + ".desktop"))
       << "[Desktop Entry]\nType=Application\nName=Tovrin Cases\nExec=true\n";
   std::ofstream(applications / "tovrin-test-client.desktop")
       << "[Desktop Entry]\nType=Application\nName=Tovrin Cases\nExec=true\n"
@@ -186,7 +187,6 @@ TEST_P(DesktopCases, AnApplicationIsNamedByItsDesktopEntry) {
   options.environment = {std::string("XDG_DATA_HOME=") + home};
   HelperLines helper(options);
   ASSERT_TRUE(helper.waitForDesktop());
-  auto app = desktop_->launch();
   ASSERT_TRUE(app->map("named", {100, 100, 300, 200}));
   json launched = helper.waitFor(event("appLaunched", app->pid()));
   EXPECT_EQ(field(launched, "appName"), "Tovrin Cases") << launched.dump();

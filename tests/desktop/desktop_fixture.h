@@ -24,6 +24,8 @@ class DesktopApp {
   virtual pid_t pid() const = 0;
   // The name the helper gives the application ("appName").
   virtual std::string appName() const { return "TovrinTestClient"; }
+  // The id of the desktop entry that names a native (Wayland) window of it.
+  virtual std::string desktopEntryId() const { return "org.tovrin.Cases"; }
   // Maps a window and waits until the window manager has taken it. False on failure.
   virtual bool map(const std::string& window, const Frame& where) = 0;
   // Where the window's frame is now, in global coordinates.

@@ -35,6 +35,7 @@ class GnomeApp final : public DesktopApp {
   pid_t pid() const override { return pid_; }
   // From the desktop entry of the application id (start-gnome-shell.sh writes it).
   std::string appName() const override { return "Tovrin Test Window"; }
+  std::string desktopEntryId() const override { return "com.tovrin.TestWindow"; }
 
   bool map(const std::string& window, const Frame& where) override {
     if (!process_->command("open " + std::to_string(static_cast<int>(where.w)) + " " +
