@@ -45,7 +45,7 @@ const std::vector<WindowEntry>* Poller::sendSnapshot(std::optional<std::int64_t>
   writeSnapshotLine(line_, id, windowsJSON_, dock, services_.clock.unixNow());
   services_.output.send(line_);
   // Any fullscreen or capture line follows the snapshot line.
-  services_.afterSnapshot(windows_);
+  services_.afterSnapshot(windows_, readAtChange_);
   return &windows_;
 }
 

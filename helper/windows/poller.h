@@ -29,8 +29,11 @@ struct PollerServices {
   AppDirectory& apps;
   // The Dock's frame for the snapshot line, or nothing.
   std::function<std::optional<Rect>()> dockFrame;
-  // Runs after each snapshot line with the same window list.
-  std::function<void(const std::vector<WindowEntry>& windows)> afterSnapshot;
+  // Runs after each snapshot line with the same window list and the window source's
+  // change count taken before it was read (nothing when the source cannot tell).
+  std::function<void(const std::vector<WindowEntry>& windows,
+                     std::optional<std::uint64_t> listChanges)>
+      afterSnapshot;
   // Told each new push rate (0: stopped).
   std::function<void(double hz)> rateChanged;
 };

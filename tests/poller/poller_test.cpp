@@ -158,7 +158,8 @@ TEST_F(PollerTest, TicksPruneTheIdentityCacheAndRequestsDoNot) {
 }
 
 // The windows' part of a snapshot is kept while the source's change count and the
-// identity cache stay the same; whatever moves either is read and written afresh.
+// identity cache stay the same; whatever moves either is read and written afresh. The
+// check after it decides again only when the desktop may have changed.
 TEST_F(PollerTest, UnchangedDesktopKeepsTheWindowsPartAndAnyChangeRereadsIt) {
   const auto windowsPart = [](const std::string& line) {
     const std::size_t from = line.find(R"("windows":)");
@@ -168,23 +169,24 @@ TEST_F(PollerTest, UnchangedDesktopKeepsTheWindowsPartAndAnyChangeRereadsIt) {
     const char* change;
     std::function<void(MonitorWorld&)> make;
     bool reread;
+    bool decidedAgain;
     const char* expected;  // in the second line's windows part
   };
   const std::vector<Case> cases = {
-      {"nothing", [](MonitorWorld&) {}, false, R"("bundleId":"com.example.Editor")"},
+      {"nothing", [](MonitorWorld&) {}, false, false, R"("bundleId":"com.example.Editor")"},
       {"the window list",
        [](MonitorWorld& m) {
          m.windowSource.setWindows({MonitorWorld::window(editorPid, mainBounds, 41)});
        },
-       true, R"("wid":41,)"},
+       true, true, R"("wid":41,)"},
       {"an owner's identity",
        [](MonitorWorld& m) {
          m.applications.add(editorPid, "com.example.Renamed", "Renamed");
          m.apps.invalidate(editorPid);
        },
-       true, R"("bundleId":"com.example.Renamed")"},
+       true, false, R"("bundleId":"com.example.Renamed")"},
       {"nothing, but the count is unknown", [](MonitorWorld& m) { m.windowSource.changes.reset(); },
-       true, R"("bundleId":"com.example.Editor")"},
+       true, true, R"("bundleId":"com.example.Editor")"},
   };
   for (const Case& c : cases) {
     MonitorWorld m;
@@ -193,6 +195,7 @@ TEST_F(PollerTest, UnchangedDesktopKeepsTheWindowsPartAndAnyChangeRereadsIt) {
     m.poller.answerSnapshot(1);
     const std::string first = m.out.take().at(0);
     const int reads = m.windowSource.calls;
+    const int decisions = m.server.spaceCalls;
     c.make(m);
     m.clock.advance(1);
     m.poller.answerSnapshot(2);
@@ -200,6 +203,7 @@ TEST_F(PollerTest, UnchangedDesktopKeepsTheWindowsPartAndAnyChangeRereadsIt) {
     EXPECT_TRUE(isSnapshot(second, "2")) << c.change;
     EXPECT_NE(second, first) << c.change;  // its own id and time
     EXPECT_EQ(m.windowSource.calls > reads, c.reread) << c.change;
+    EXPECT_EQ(m.server.spaceCalls > decisions, c.decidedAgain) << c.change;
     EXPECT_NE(windowsPart(second).find(c.expected), std::string::npos)
         << c.change << ": " << second;
   }
