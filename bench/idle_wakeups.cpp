@@ -14,6 +14,7 @@
 // cannot run prints one skipped row.
 //
 //   idle_wakeups [seconds per state, default 10] [helper, default the one built here]
+//                [desktops: some of none,sway,gnome,kwin,x11 joined by commas; default all]
 
 #include "bench/x11_bench_desktop.h"
 #if TOVRIN_IDLE_SWAY
@@ -470,17 +471,24 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   if (!(seconds > 0)) {
-    std::fprintf(stderr, "usage: idle_wakeups [seconds per state] [helper]\n");
+    std::fprintf(stderr, "usage: idle_wakeups [seconds per state] [helper] [desktops]\n");
     return 2;
   }
-  if (argc > 2) helperPath = argv[2];
+  if (argc > 2 && argv[2][0] != '\0') helperPath = argv[2];
+  const std::string desktops = argc > 3 ? "," + std::string(argv[3]) + "," : "";
+  const auto wanted = [&](const char* name) {
+    return desktops.empty() || desktops.find("," + std::string(name) + ",") != std::string::npos;
+  };
   printHeader(seconds);
-  run({"no desktop, idle", {"DISPLAY=", "WAYLAND_DISPLAY=", "SWAYSOCK="}, {}, {}, {1.0}}, seconds);
+  if (wanted("none")) {
+    run({"no desktop, idle", {"DISPLAY=", "WAYLAND_DISPLAY=", "SWAYSOCK="}, {}, {}, {1.0}},
+        seconds);
+  }
   // The X11 desktop goes last: it leaves its DISPLAY and session bus in this environment.
-  runSway(seconds);
-  runGnome(seconds);
-  runKwin(seconds);
-  runX11(seconds);
+  if (wanted("sway")) runSway(seconds);
+  if (wanted("gnome")) runGnome(seconds);
+  if (wanted("kwin")) runKwin(seconds);
+  if (wanted("x11")) runX11(seconds);
   std::printf("goals: wakes/s at most 1.1x ticks/s; CPU at most 1.5x the bare threads\n");
   std::printf("vs Asio: the helper's CPU against one Asio timer thread per rate\n");
   std::printf(

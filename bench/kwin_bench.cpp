@@ -8,6 +8,8 @@
 //
 //   kwin_bench [repetitions, default 100] [seconds per idle spell, default 10]
 //
+// TOVRIN_KWIN_ROOT naming the Debian 13 root (scripts/desktop-root.sh) runs it on KWin 6.
+//
 // Prints figures; asserts nothing.
 
 #include "bench/best_of_rounds.h"
@@ -66,17 +68,13 @@ class BareScript {
   std::size_t run() {
     received_ = 0;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    std::int32_t id = -1;
-    if (sd_bus_call_method(bus_, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
-                           "loadScript", &error, &reply, "ss", path_.c_str(), "tovrin-bench") >= 0)
-      sd_bus_message_read(reply, "i", &id);
-    sd_bus_message_unref(reply);
+    sd_bus_call_method(bus_, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                       &error, nullptr, "ss", path_.c_str(), "tovrin-bench");
     sd_bus_error_free(&error);
-    std::string object = "/";  // appended, not "/" + …: GCC 12 warns falsely of an overlap
-    object += std::to_string(id);
-    sd_bus_call_method(bus_, "org.kde.KWin", object.c_str(), "org.kde.kwin.Script", "run", &error,
-                       nullptr, "");
+    // Each loaded script has an object of its own, but KWin 5 and 6 put it at different
+    // paths; start runs every loaded script not running yet, on both, as the helper does.
+    sd_bus_call_method(bus_, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start",
+                       &error, nullptr, "");
     sd_bus_error_free(&error);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (received_ == 0 && std::chrono::steady_clock::now() < deadline) {

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     };
     double changed = afterToggle([&] {
       helper.send("{\"type\":\"snapshot\",\"id\":" + std::to_string(++id) + "}");
-      helper.readUntil("{\"type\":\"snapshot\",\"id\":" + std::to_string(id) + ",");
+      helper.readReply("snapshot", id);
     });
     double bareChanged =
         afterToggle([&] { ipcConnection->request(ipc::getTree, {}, std::chrono::seconds(5)); });

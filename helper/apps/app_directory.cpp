@@ -23,11 +23,12 @@ const AppIdentity& AppDirectory::identity(std::int32_t pid) {
   identity.bundleIdJSON.clear();
   appendJSONString(identity.bundleId, identity.bundleIdJSON);
   if (cache_.size() >= maximumEntries) cache_.clear();
+  ++changes_;
   return cache_.emplace(pid, std::move(identity)).first->second;
 }
 
 void AppDirectory::invalidate(std::int32_t pid) {
-  cache_.erase(pid);
+  if (cache_.erase(pid) > 0) ++changes_;
 }
 
 }  // namespace tovrin

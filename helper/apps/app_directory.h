@@ -38,7 +38,8 @@ class AppDirectory {
     std::unordered_set<std::int32_t> owners;
     owners.reserve(windows.size());
     for (const auto& window : windows) owners.insert(window.pid);
-    std::erase_if(cache_, [&](const auto& entry) { return !owners.contains(entry.first); });
+    if (std::erase_if(cache_, [&](const auto& entry) { return !owners.contains(entry.first); }) > 0)
+      ++changes_;
   }
 
   // The cache never holds more applications than this: an application that would go
@@ -48,10 +49,14 @@ class AppDirectory {
 
   std::size_t size() const { return cache_.size(); }
   bool contains(std::int32_t pid) const { return cache_.contains(pid); }
+  // Moves whenever an identity is added or forgotten: while it stays the same, every pid
+  // the cache holds gives what it gave.
+  std::uint64_t changes() const { return changes_; }
 
  private:
   platform::Applications& applications_;
   std::unordered_map<std::int32_t, AppIdentity> cache_;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace tovrin

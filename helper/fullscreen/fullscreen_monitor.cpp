@@ -29,8 +29,8 @@ FullscreenMonitor::~FullscreenMonitor() {
   if (idleTimer_) idleTimer_->cancel();
 }
 
-const FullscreenState* FullscreenMonitor::evaluateInPlace(const std::vector<WindowEntry>* windows,
-                                                          bool fresh) {
+const FullscreenState* FullscreenMonitor::evaluateInPlace(
+    const std::vector<WindowEntry>* windows, bool fresh, std::optional<std::uint64_t> listChanges) {
   FrontmostTracker& frontmost = services_.frontmost;
   const std::vector<DisplayEntry>* displays = nullptr;
   if (fresh) {
@@ -41,9 +41,10 @@ const FullscreenState* FullscreenMonitor::evaluateInPlace(const std::vector<Wind
     displays = &services_.displayCache.displays();
   }
 
-  // A check that reads the desktop itself, with the desktop, the frontmost process and
-  // the displays as they were at the last such check, comes to the same outcome.
-  std::optional<std::uint64_t> changes;
+  // A check of the desktop, the frontmost process and the displays as they were at the
+  // last check comes to the same outcome: the desktop as the source's change count
+  // tells, taken before the list was read (here, or by the caller).
+  std::optional<std::uint64_t> changes = listChanges;
   if (windows == nullptr) changes = services_.windowSource.changeCount();
   const std::optional<std::int32_t> frontmostPid = frontmost.pid();
   if (!fresh && changes && reusable_ && *changes == decidedFrom_.changes &&
@@ -90,9 +91,9 @@ const FullscreenState* FullscreenMonitor::evaluateInPlace(const std::vector<Wind
   return &scratch_;
 }
 
-std::optional<FullscreenState> FullscreenMonitor::evaluate(const std::vector<WindowEntry>* windows,
-                                                           bool fresh) {
-  const FullscreenState* state = evaluateInPlace(windows, fresh);
+std::optional<FullscreenState> FullscreenMonitor::evaluate(
+    const std::vector<WindowEntry>* windows, bool fresh, std::optional<std::uint64_t> listChanges) {
+  const FullscreenState* state = evaluateInPlace(windows, fresh, listChanges);
   if (state == nullptr) return std::nullopt;
   return *state;
 }
@@ -104,8 +105,9 @@ void FullscreenMonitor::record(const FullscreenState& state) {
   services_.output.send(fullscreenLine(std::nullopt, state));
 }
 
-void FullscreenMonitor::check(const std::vector<WindowEntry>* windows, bool fresh) {
-  if (const FullscreenState* state = evaluateInPlace(windows, fresh)) record(*state);
+void FullscreenMonitor::check(const std::vector<WindowEntry>* windows, bool fresh,
+                              std::optional<std::uint64_t> listChanges) {
+  if (const FullscreenState* state = evaluateInPlace(windows, fresh, listChanges)) record(*state);
   services_.capture.check();
 }
 

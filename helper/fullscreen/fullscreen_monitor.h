@@ -46,12 +46,16 @@ class FullscreenMonitor {
 
   // The current state, from `windows` or, when null, a list read now. `fresh` re-reads
   // the frontmost application and the displays; otherwise they are reused while young.
-  // Nothing only when a window list was needed and could not be read.
-  std::optional<FullscreenState> evaluate(const std::vector<WindowEntry>* windows, bool fresh);
+  // Nothing only when a window list was needed and could not be read. `listChanges` is
+  // the window source's change count taken before `windows` was read, when known: like
+  // the count of a list read here, it lets an unchanged desktop reuse the last outcome.
+  std::optional<FullscreenState> evaluate(const std::vector<WindowEntry>* windows, bool fresh,
+                                          std::optional<std::uint64_t> listChanges = {});
   // Sends an event line when the state is worth reporting against the last one sent.
   void record(const FullscreenState& state);
   // evaluate, record, then the screen-capture check, which runs in every case.
-  void check(const std::vector<WindowEntry>* windows, bool fresh);
+  void check(const std::vector<WindowEntry>* windows, bool fresh,
+             std::optional<std::uint64_t> listChanges = {});
   // A check now and, after the follow-up delay, one fresh check; a later request
   // supersedes a pending follow-up.
   void checkSoon();
@@ -64,7 +68,8 @@ class FullscreenMonitor {
 
  private:
   // Evaluates into `scratch_`, reusing its storage; null when the list could not be read.
-  const FullscreenState* evaluateInPlace(const std::vector<WindowEntry>* windows, bool fresh);
+  const FullscreenState* evaluateInPlace(const std::vector<WindowEntry>* windows, bool fresh,
+                                         std::optional<std::uint64_t> listChanges);
 
   FullscreenMonitorServices services_;
   DisplayUUIDs uuids_;
@@ -77,8 +82,8 @@ class FullscreenMonitor {
 
   // Reused by every evaluation so an unchanged state costs no allocation.
   FullscreenState scratch_;
-  // What `scratch_` was decided from; `reusable_` while it was decided from a list read
-  // then from a source that tells its changes, and no other evaluation came since.
+  // What `scratch_` was decided from; `reusable_` while it was decided from a list whose
+  // change count was known, and no other evaluation came since.
   struct Inputs {
     std::uint64_t changes = 0;
     std::optional<std::int32_t> pid;

@@ -19,8 +19,9 @@ PollerServices fullscreenPollerServices(LineSink& output, const platform::Clock&
                                      [&skyLight] { return skyLight.dockRect(); });
           },
       .afterSnapshot =
-          [&fullscreen](const std::vector<WindowEntry>& windows) {
-            fullscreen.check(&windows, false);
+          [&fullscreen](const std::vector<WindowEntry>& windows,
+                        std::optional<std::uint64_t> listChanges) {
+            fullscreen.check(&windows, false, listChanges);
           },
       .rateChanged = [&fullscreen](double hz) { fullscreen.updateIdleTimer(hz); },
   };

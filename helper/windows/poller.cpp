@@ -23,23 +23,38 @@ Poller::~Poller() {
   if (timer_) timer_->cancel();
 }
 
-std::optional<std::vector<WindowEntry>> Poller::sendSnapshot(std::optional<std::int64_t> id) {
+bool Poller::readWindows() {
+  // The count is taken before the list, so a change while it is read shows next time.
+  const std::optional<std::uint64_t> changes = services_.windowSource.changeCount();
+  if (changes && changes == readAtChange_ && services_.apps.changes() == readAtAppsChange_) {
+    return true;
+  }
+  readAtChange_.reset();
   std::optional<std::vector<WindowEntry>> windows = readWindowList(services_.windowSource);
-  if (!windows) return std::nullopt;
+  if (!windows) return false;
+  windows_ = std::move(*windows);
+  windowsJSON_ = snapshotWindowsJSON(windows_, services_.apps);
+  readAtChange_ = changes;
+  readAtAppsChange_ = services_.apps.changes();  // after the owners were looked up
+  return true;
+}
+
+const std::vector<WindowEntry>* Poller::sendSnapshot(std::optional<std::int64_t> id) {
+  if (!readWindows()) return nullptr;
   const std::optional<Rect> dock = services_.dockFrame();
-  services_.output.send(
-      snapshotLine(id, *windows, dock, services_.apps, services_.clock.unixNow()));
+  writeSnapshotLine(line_, id, windowsJSON_, dock, services_.clock.unixNow());
+  services_.output.send(line_);
   // Any fullscreen or capture line follows the snapshot line.
-  services_.afterSnapshot(*windows);
-  return windows;
+  services_.afterSnapshot(windows_, readAtChange_);
+  return &windows_;
 }
 
 void Poller::answerSnapshot(std::int64_t id) {
-  if (!sendSnapshot(id)) sendError(services_.output, id, "window list unavailable");
+  if (sendSnapshot(id) == nullptr) sendError(services_.output, id, "window list unavailable");
 }
 
 void Poller::pollTick() {
-  if (std::optional<std::vector<WindowEntry>> windows = sendSnapshot(std::nullopt)) {
+  if (const std::vector<WindowEntry>* windows = sendSnapshot(std::nullopt)) {
     services_.apps.prune(*windows);
   }
 }

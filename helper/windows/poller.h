@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tovrin {
@@ -28,8 +29,11 @@ struct PollerServices {
   AppDirectory& apps;
   // The Dock's frame for the snapshot line, or nothing.
   std::function<std::optional<Rect>()> dockFrame;
-  // Runs after each snapshot line with the same window list.
-  std::function<void(const std::vector<WindowEntry>& windows)> afterSnapshot;
+  // Runs after each snapshot line with the same window list and the window source's
+  // change count taken before it was read (nothing when the source cannot tell).
+  std::function<void(const std::vector<WindowEntry>& windows,
+                     std::optional<std::uint64_t> listChanges)>
+      afterSnapshot;
   // Told each new push rate (0: stopped).
   std::function<void(double hz)> rateChanged;
 };
@@ -62,9 +66,19 @@ class Poller {
 
  private:
   // Sends the snapshot line and runs the check; the list, or nothing when unreadable.
-  std::optional<std::vector<WindowEntry>> sendSnapshot(std::optional<std::int64_t> id);
+  const std::vector<WindowEntry>* sendSnapshot(std::optional<std::int64_t> id);
+  // Brings windows_ and windowsJSON_ up to date; false when the list cannot be read.
+  bool readWindows();
 
   PollerServices services_;
+  // The last list read and its part of the line. While the window source's change count
+  // and the identity cache's stay as they were, a list read now would be the same, and
+  // so would its text: a push on an unchanged desktop formats only the time and the Dock.
+  std::vector<WindowEntry> windows_;
+  std::string windowsJSON_;
+  std::optional<std::uint64_t> readAtChange_;  // nothing: the next push reads again
+  std::uint64_t readAtAppsChange_ = 0;
+  std::string line_;  // the last line sent, its storage kept for the next
   double hz_ = 0;
   std::unique_ptr<platform::Timer> timer_;  // present exactly while hz_ > 0
 };

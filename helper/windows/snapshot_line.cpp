@@ -233,22 +233,22 @@ void appendWindow(const WindowEntry& w, const std::string& bundleIdJSON, bool fi
   out.advance(p);
 }
 
-}  // namespace
-
-std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<WindowEntry>& windows,
-                         const std::optional<Rect>& dock, AppDirectory& apps, double ts) {
-  std::string out;
-  out.reserve(bytesPerWindow * windows.size() + bytesOutsideWindows);
-  Pieces pieces(out);
-
+// `{"type":"snapshot","id":…,"ts":…,"windows":`
+void putHead(Pieces& pieces, std::optional<std::int64_t> id, double ts) {
   char* p = pieces.room(endsBytes);
   p = putLiteral(p, "{\"type\":\"snapshot\",\"id\":");
   p = id ? putInteger(p, *id) : putLiteral(p, "null");
   p = putLiteral(p, ",\"ts\":");
   p = putNumber(p, ts);
-  p = putLiteral(p, ",\"windows\":[");
+  p = putLiteral(p, ",\"windows\":");
   pieces.advance(p);
+}
 
+// The array of window objects, "[" to "]".
+void putWindows(Pieces& pieces, const std::vector<WindowEntry>& windows, AppDirectory& apps) {
+  char* p = pieces.room(1);
+  *p++ = '[';
+  pieces.advance(p);
   OwnerParts owners(apps);
   bool first = true;
   for (const auto& window : windows) {
@@ -259,9 +259,15 @@ std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<Windo
     }
     first = false;
   }
+  p = pieces.room(1);
+  *p++ = ']';
+  pieces.advance(p);
+}
 
-  p = pieces.room(endsBytes);
-  p = putLiteral(p, "],\"dock\":");
+// `,"dock":…}` to the end of the line.
+void putTail(Pieces& pieces, const std::optional<Rect>& dock) {
+  char* p = pieces.room(endsBytes);
+  p = putLiteral(p, ",\"dock\":");
   if (dock) {
     p = putLiteral(p, "{\"x\":");
     p = putNumber(p, dock->x);
@@ -277,8 +283,40 @@ std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<Windo
   }
   *p++ = '}';
   pieces.advance(p);
+}
+
+}  // namespace
+
+std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<WindowEntry>& windows,
+                         const std::optional<Rect>& dock, AppDirectory& apps, double ts) {
+  std::string out;
+  out.reserve(bytesPerWindow * windows.size() + bytesOutsideWindows);
+  Pieces pieces(out);
+  putHead(pieces, id, ts);
+  putWindows(pieces, windows, apps);
+  putTail(pieces, dock);
   pieces.flush();
   return out;
+}
+
+std::string snapshotWindowsJSON(const std::vector<WindowEntry>& windows, AppDirectory& apps) {
+  std::string out;
+  out.reserve(bytesPerWindow * windows.size() + 2);
+  Pieces pieces(out);
+  putWindows(pieces, windows, apps);
+  pieces.flush();
+  return out;
+}
+
+void writeSnapshotLine(std::string& out, std::optional<std::int64_t> id,
+                       std::string_view windowsJSON, const std::optional<Rect>& dock, double ts) {
+  out.clear();
+  out.reserve(windowsJSON.size() + bytesOutsideWindows);
+  Pieces pieces(out);
+  putHead(pieces, id, ts);
+  pieces.appendLong(windowsJSON);
+  putTail(pieces, dock);
+  pieces.flush();
 }
 
 }  // namespace tovrin

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovrin {
@@ -17,5 +18,12 @@ namespace tovrin {
 // looking up the owners fills `apps` for processes not seen before.
 std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<WindowEntry>& windows,
                          const std::optional<Rect>& dock, AppDirectory& apps, double ts);
+
+// The same line in two steps, for a caller that keeps the windows' part while the list
+// and their owners' identities stay the same: the "windows" array alone, "[" to "]", and
+// the line around such an array, written into `out` (whose storage is reused).
+std::string snapshotWindowsJSON(const std::vector<WindowEntry>& windows, AppDirectory& apps);
+void writeSnapshotLine(std::string& out, std::optional<std::int64_t> id,
+                       std::string_view windowsJSON, const std::optional<Rect>& dock, double ts);
 
 }  // namespace tovrin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace tovrin::testing {
@@ -154,6 +155,58 @@ TEST_F(PollerTest, TicksPruneTheIdentityCacheAndRequestsDoNot) {
   w.poller.pollTick();
   EXPECT_EQ(w.apps.size(), 1u);
   EXPECT_TRUE(w.apps.contains(editorPid));
+}
+
+// The windows' part of a snapshot is kept while the source's change count and the
+// identity cache stay the same; whatever moves either is read and written afresh. The
+// check after it decides again only when the desktop may have changed.
+TEST_F(PollerTest, UnchangedDesktopKeepsTheWindowsPartAndAnyChangeRereadsIt) {
+  const auto windowsPart = [](const std::string& line) {
+    const std::size_t from = line.find(R"("windows":)");
+    return line.substr(from, line.find(R"(,"dock":)") - from);
+  };
+  struct Case {
+    const char* change;
+    std::function<void(MonitorWorld&)> make;
+    bool reread;
+    bool decidedAgain;
+    const char* expected;  // in the second line's windows part
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](MonitorWorld&) {}, false, false, R"("bundleId":"com.example.Editor")"},
+      {"the window list",
+       [](MonitorWorld& m) {
+         m.windowSource.setWindows({MonitorWorld::window(editorPid, mainBounds, 41)});
+       },
+       true, true, R"("wid":41,)"},
+      {"an owner's identity",
+       [](MonitorWorld& m) {
+         m.applications.add(editorPid, "com.example.Renamed", "Renamed");
+         m.apps.invalidate(editorPid);
+       },
+       true, false, R"("bundleId":"com.example.Renamed")"},
+      {"nothing, but the count is unknown", [](MonitorWorld& m) { m.windowSource.changes.reset(); },
+       true, true, R"("bundleId":"com.example.Editor")"},
+  };
+  for (const Case& c : cases) {
+    MonitorWorld m;
+    m.windowSource.changes = 0;
+    m.windowSource.setWindows({MonitorWorld::window(editorPid, mainBounds, 40)});
+    m.poller.answerSnapshot(1);
+    const std::string first = m.out.take().at(0);
+    const int reads = m.windowSource.calls;
+    const int decisions = m.server.spaceCalls;
+    c.make(m);
+    m.clock.advance(1);
+    m.poller.answerSnapshot(2);
+    const std::string second = m.out.take().at(0);
+    EXPECT_TRUE(isSnapshot(second, "2")) << c.change;
+    EXPECT_NE(second, first) << c.change;  // its own id and time
+    EXPECT_EQ(m.windowSource.calls > reads, c.reread) << c.change;
+    EXPECT_EQ(m.server.spaceCalls > decisions, c.decidedAgain) << c.change;
+    EXPECT_NE(windowsPart(second).find(c.expected), std::string::npos)
+        << c.change << ": " << second;
+  }
 }
 
 }  // namespace

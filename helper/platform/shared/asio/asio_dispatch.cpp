@@ -1,13 +1,13 @@
 #include "helper/platform/shared/asio/asio_dispatch.h"
 
-#include "helper/platform/shared/asio/descriptor_wait.h"
-
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <asio/bind_executor.hpp>
+#include <asio/buffer.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -235,9 +235,12 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
       : ExecutorQueue(context.get_executor()),
         context_(context),
         wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-        woken_(context, wakeFd_.fd, [this] { woken(); }) {
-    woken_.arm();
+        wake_(context, wakeFd_) {
+    armWake();
   }
+  ~MainQueue() override { *alive_ = false; }
+  MainQueue(const MainQueue&) = delete;
+  MainQueue& operator=(const MainQueue&) = delete;
 
   void async(Task task) override {
     const bool onLoop = context_.get_executor().running_in_this_thread();
@@ -258,7 +261,7 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
     foreignPosts.fetch_add(1, std::memory_order_release);
     if (wake) {
       const std::uint64_t one = 1;
-      (void)!::write(wakeFd_.fd, &one, sizeof one);
+      (void)!::write(wakeFd_, &one, sizeof one);
     }
   }
 
@@ -339,28 +342,28 @@ struct AsioDispatch::MainQueue final : ExecutorQueue<asio::io_context::executor_
     if (more) asio::post(loop, [list, &loop, stayDue] { drain(list, loop, stayDue); });
   }
 
-  void woken() {
-    // Armed again before the count is read: a wake-up written from here on brings
-    // another call, and what was submitted before it runs now.
-    woken_.arm();
-    std::uint64_t count = 0;
-    (void)!::read(wakeFd_.fd, &count, sizeof count);
-    drain(list_, context_, false);
+  // The loop reads the wake-up's count itself once the eventfd is readable. Waiting by
+  // a read rather than a plain wait matters on every command: Asio registers a plain
+  // wait with epoll again each time it is armed (an epoll_ctl per wake-up), while a read
+  // is tried first and, with nothing written, waits on the registration it has.
+  void armWake() {
+    wake_.async_read_some(asio::buffer(&wakeCount_, sizeof wakeCount_),
+                          [this, alive = alive_](const std::error_code& error, std::size_t) {
+                            if (error || !*alive) return;
+                            // The reply goes out before the wait is armed again; what
+                            // is written meanwhile stays in the count for that read.
+                            drain(list_, context_, false);
+                            if (*alive) armWake();
+                          });
   }
-
-  struct OwnedFd {
-    explicit OwnedFd(int descriptor) : fd(descriptor) {}
-    ~OwnedFd() {
-      if (fd >= 0) ::close(fd);
-    }
-    int fd;
-  };
 
   asio::io_context& context_;
   // Shared with the runs posted to the loop, which may outlive a queue dropped in a test.
   std::shared_ptr<List> list_ = std::make_shared<List>();
-  OwnedFd wakeFd_;
-  DescriptorWait woken_;  // after the descriptor it waits on, so it goes first
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int wakeFd_;                           // written by submitters on any thread
+  asio::posix::stream_descriptor wake_;  // owns and closes wakeFd_
+  std::uint64_t wakeCount_ = 0;
 };
 
 namespace {
