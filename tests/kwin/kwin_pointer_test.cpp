@@ -68,6 +68,7 @@ TEST(KwinPointer, AnAltSuperClickCarriesWhereKwinsCursorIs) {
   KwinSession session(loop);
   session.start();
   ASSERT_TRUE(runUntil(loop, [&] { return session.synchronise(); }));
+  session.setPointerWanted(true);  // as while input counting is on
 
   char folder[] = "/tmp/tovrin-kwin-devices-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

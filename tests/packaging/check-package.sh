@@ -29,6 +29,7 @@ expected="$scratch/expected"
   done
   echo "- ./usr/share/tovrin/scripts/install-gnome-extension.sh"
   echo "- ./usr/share/tovrin/kwin/tovrin_kwin_script.js"
+  echo "- ./usr/share/tovrin/kwin/tovrin_kwin_pointer_script.js"
   echo "- ./usr/share/man/man1/TovrinHelper.1"
   echo "- ./usr/share/doc/tovrin/README.md"
   for doc in architecture building bundle gnome host-guide kwin protocol sway x11; do

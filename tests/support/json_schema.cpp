@@ -6,7 +6,8 @@
 namespace tovrin::testing {
 namespace {
 
-using nlohmann::json;
+// Lines are checked as parsed for their member order, so values and schema are of one kind.
+using json = nlohmann::ordered_json;
 using Schema = nlohmann::ordered_json;
 
 constexpr std::string_view checkedKeywords[] = {
@@ -75,7 +76,7 @@ bool hasType(const json& value, std::string_view type) {
 // Numbers compare by value whatever their JSON form, so 1 equals 1.0.
 bool sameValue(const Schema& a, const json& b) {
   if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
-  return json(a) == b;
+  return a == b;
 }
 
 }  // namespace

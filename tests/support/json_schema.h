@@ -18,11 +18,11 @@ class JsonSchema {
   explicit JsonSchema(nlohmann::ordered_json schema);
 
   // Nothing when `value` matches; else what does not, with the path to it.
-  std::optional<std::string> problem(const nlohmann::json& value) const;
+  std::optional<std::string> problem(const nlohmann::ordered_json& value) const;
 
  private:
   std::optional<std::string> check(const nlohmann::ordered_json& schema,
-                                   const nlohmann::json& value, const std::string& path,
+                                   const nlohmann::ordered_json& value, const std::string& path,
                                    int depth) const;
   const nlohmann::ordered_json& resolve(const nlohmann::ordered_json& schema) const;
   // The constant an option fixes its "type" member to, if it does.

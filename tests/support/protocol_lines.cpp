@@ -54,7 +54,7 @@ std::optional<std::string> protocolLineProblem(std::string_view line) {
   if (parsed.contains("id") && std::next(member).key() != "id") {
     return "\"id\" is not the second member";
   }
-  return protocolSchema().problem(nlohmann::json::parse(line));
+  return protocolSchema().problem(parsed);
 }
 
 }  // namespace tovrin::testing

@@ -2,6 +2,7 @@
 
 #include "helper/platform/backends/kwin/kwin_input.h"
 #include "helper/platform/backends/kwin/kwin_mirror.h"
+#include "helper/platform/backends/kwin/kwin_pointer_activity.h"
 #include "helper/platform/backends/kwin/kwin_windows.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
@@ -66,6 +67,7 @@ void fillKwinDesktop(Backend& backend, asio::io_context& mainLoop) {
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<kwin::KwinInputSource>(session->pointer());
+  backend.activity = std::make_unique<kwin::KwinPointerActivity>(mainLoop, *session);
   backend.permissions = std::make_unique<wayland::WaylandPermissions>("org_kde_kwin_fake_input");
 }
 

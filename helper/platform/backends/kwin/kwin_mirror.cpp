@@ -105,12 +105,43 @@ bool sameToken(std::string_view given, const std::string& token) {
 }  // namespace
 
 extern const char kwinScriptSource[];
+extern const char kwinPointerScriptSource[];
 
-std::string scriptText(const std::string& helperService, const std::string& token) {
-  std::string text = kwinScriptSource;
+namespace {
+
+std::string filledIn(const char* source, const std::string& helperService,
+                     const std::string& token) {
+  std::string text = source;
   replacePlaceholder(text, "@TOVRIN_HELPER_SERVICE@", helperService);
   replacePlaceholder(text, "@TOVRIN_HELPER_TOKEN@", token);
   return text;
+}
+
+// Writes `text` to a new file readable by the user only (the token in it is what tells
+// our scripts' reports); its path, empty when it could not be written.
+std::string writeScriptFile(const std::string& text) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string folder = runtime != nullptr && *runtime == '/' ? runtime : "/tmp";
+  std::string path = folder + "/tovrin-kwin-XXXXXX.js";
+  int fd = ::mkstemps(path.data(), 3);
+  if (fd < 0) return {};
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  if (!written) {
+    ::unlink(path.c_str());
+    return {};
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string scriptText(const std::string& helperService, const std::string& token) {
+  return filledIn(kwinScriptSource, helperService, token);
+}
+
+std::string pointerScriptText(const std::string& helperService, const std::string& token) {
+  return filledIn(kwinPointerScriptSource, helperService, token);
 }
 
 bool kwinAnswers(std::chrono::milliseconds timeout) {
@@ -290,22 +321,10 @@ void KwinSession::lost() {
 void KwinSession::loadScript() {
   if (bus_ == nullptr) return;
   if (scriptPath_.empty()) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime != nullptr && *runtime == '/' ? runtime : "/tmp";
-    std::string path = folder + "/tovrin-kwin-XXXXXX.js";
-    // Readable by the user only: the token in it is what tells our script's reports.
     token_ = randomToken();
     if (token_.empty()) return;
-    int fd = ::mkstemps(path.data(), 3);
-    if (fd < 0) return;
-    std::string text = scriptText(busName_, token_);
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!written) {
-      ::unlink(path.c_str());
-      return;
-    }
-    scriptPath_ = path;
+    scriptPath_ = writeScriptFile(scriptText(busName_, token_));
+    if (scriptPath_.empty()) return;
     scriptName_ = "tovrin-helper-" + std::to_string(::getpid());
   }
   // A script of ours left from a KWin that went away is replaced.
@@ -323,6 +342,7 @@ void KwinSession::loadScript() {
   if (result < 0 || sd_bus_message_read(reply, "i", &id) < 0) id = -1;
   sd_bus_message_unref(reply);
   if (id < 0) return;
+  if (pointerWanted_) loadPointerScript();
   // KWin numbers scripts by how many are loaded, so the object of the number returned
   // may be another program's script while ours has none. Start runs every loaded script
   // that is not running yet, ours among them, and leaves running ones alone.
@@ -333,7 +353,54 @@ void KwinSession::loadScript() {
   processPending();
 }
 
+bool KwinSession::loadPointerScript() {
+  if (pointerScriptPath_.empty()) {
+    pointerScriptPath_ = writeScriptFile(pointerScriptText(busName_, token_));
+    if (pointerScriptPath_.empty()) return false;
+    pointerScriptName_ = "tovrin-helper-pointer-" + std::to_string(::getpid());
+  }
+  unloadPointerScript();  // one left from a KWin that went away
+  sd_bus_message* reply = nullptr;
+  int result = callWithin(
+      bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+      [this](sd_bus_message* m) {
+        return sd_bus_message_append(m, "ss", pointerScriptPath_.c_str(),
+                                     pointerScriptName_.c_str());
+      },
+      &reply);
+  std::int32_t id = -1;
+  if (result < 0 || sd_bus_message_read(reply, "i", &id) < 0) id = -1;
+  sd_bus_message_unref(reply);
+  return id >= 0;
+}
+
+void KwinSession::unloadPointerScript() {
+  if (bus_ == nullptr || pointerScriptName_.empty() || kwinOwner_.empty()) return;
+  callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+             [this](sd_bus_message* m) {
+               return sd_bus_message_append(m, "s", pointerScriptName_.c_str());
+             });
+}
+
+void KwinSession::setPointerWanted(bool on) {
+  if (on == pointerWanted_) return;
+  pointerWanted_ = on;
+  // Without our script loaded, the next load brings the pointer's along.
+  if (bus_ == nullptr || kwinOwner_.empty() || !scriptLoaded_) return;
+  if (!on) {
+    unloadPointerScript();
+  } else if (loadPointerScript()) {
+    callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "start", noArguments);
+  }
+  processPending();
+}
+
 void KwinSession::unloadScript() {
+  unloadPointerScript();
+  if (!pointerScriptPath_.empty()) {
+    ::unlink(pointerScriptPath_.c_str());
+    pointerScriptPath_.clear();
+  }
   if (bus_ != nullptr && !scriptName_.empty() && !kwinOwner_.empty()) {
     callWithin(
         bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",

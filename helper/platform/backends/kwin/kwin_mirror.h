@@ -47,6 +47,8 @@ inline constexpr std::chrono::milliseconds busCallTimeout{1000};
 
 // The script's text with the helper's bus name and the token of its reports in place.
 std::string scriptText(const std::string& helperService, const std::string& token);
+// The same for the script that reports the pointer's moves.
+std::string pointerScriptText(const std::string& helperService, const std::string& token);
 
 // Where KWin last saw the pointer, for the input queue: written on the main thread as
 // the script reports it, read from any.
@@ -101,7 +103,12 @@ class KwinSession {
   // After each change of the mirror; `initial` for the first report after a load.
   void onUpdate(std::function<void(const wayland::CompositorTree&, bool initial)> callback);
 
-  // Unloads the script (bounded); also run when the process exits.
+  // Whether KWin reports every move of the pointer, through a script of its own loaded
+  // only while this is on (each move would wake the helper). The desktop's reports
+  // carry the pointer either way.
+  void setPointerWanted(bool on);
+
+  // Unloads the scripts (bounded); also run when the process exits.
   void unloadScript();
 
  private:
@@ -114,6 +121,9 @@ class KwinSession {
   int pointerReport(sd_bus_message* message);
   void ownerChanged(const std::string& owner);
   void loadScript();
+  // Loads the pointer's script, not yet started; true when KWin took it.
+  bool loadPointerScript();
+  void unloadPointerScript();
   bool barrier();
   // Whether KWin has our script loaded; nothing when it does not answer.
   std::optional<bool> scriptIsLoaded();
@@ -132,6 +142,9 @@ class KwinSession {
   std::string scriptPath_;
   std::string scriptName_;
   std::string token_;
+  std::string pointerScriptPath_;
+  std::string pointerScriptName_;
+  bool pointerWanted_ = false;
   bool scriptLoaded_ = false;
   bool reported_ = false;
   bool initialPending_ = false;

@@ -1,7 +1,9 @@
 // Loaded into KWin by the Tovrin helper: reports the desktop's state to the helper's
-// bridge object on every change KWin tells of. Runs on KWin 5 (clientList, clientAdded)
-// and KWin 6 (windowList, windowAdded). The helper's bus name and the token that tells
-// its own script's reports from any other script's replace the placeholders.
+// bridge object on every change KWin tells of. The pointer goes with each report; its
+// moves alone are reported by tovrin_kwin_pointer_script.js, loaded only while the
+// helper reads them. Runs on KWin 5 (clientList, clientAdded) and KWin 6 (windowList,
+// windowAdded). The helper's bus name and the token that tells its own script's reports
+// from any other script's replace the placeholders.
 var helperService = "@TOVRIN_HELPER_SERVICE@";
 var helperToken = "@TOVRIN_HELPER_TOKEN@";
 var helperPath = "/com/tovrin/Helper";
@@ -113,22 +115,6 @@ function cursor() {
   return [p.x, p.y];
 }
 
-// One pointer report in flight at most: a move while one is on its way is sent when it
-// is answered. A full report carries the pointer too and starts over, so a report lost
-// on the way holds nothing back for long.
-var pointerInFlight = false;
-var pointerMoved = false;
-
-function reportPointer() {
-  pointerInFlight = true;
-  pointerMoved = false;
-  callDBus(helperService, helperPath, helperInterface, "pointer", helperToken,
-           JSON.stringify(cursor()), function () {
-             pointerInFlight = false;
-             if (pointerMoved) reportPointer();
-           });
-}
-
 function report(reason) {
   var list = windows();
   var described = [];
@@ -147,7 +133,6 @@ function report(reason) {
     outputs: outputs(),
     pointer: cursor()
   };
-  pointerInFlight = false;
   callDBus(helperService, helperPath, helperInterface, "report", helperToken,
            JSON.stringify(state));
 }
@@ -191,8 +176,5 @@ connect("clientMaximizeSet", function (w, horizontally, vertically) {
   report("window");
 });
 connect("stackingOrderChanged", function () { report("window"); });
-connect("cursorPosChanged", function () {
-  if (pointerInFlight) pointerMoved = true; else reportPointer();
-});
 
 report("start");

@@ -31,6 +31,7 @@ DesktopAtoms DesktopAtoms::intern(xcb_connection_t* connection) {
       "_NET_WM_STATE_MAXIMIZED_HORZ",
       "_NET_WM_DESKTOP",
       "EDID",
+      "UTF8_STRING",
   };
   static_assert(sizeof(DesktopAtoms) == names.size() * sizeof(xcb_atom_t));
   std::vector<xcb_atom_t> atoms = internAtoms(connection, names);

@@ -30,6 +30,7 @@ struct DesktopAtoms {
   xcb_atom_t stateMaximizedHorz;
   xcb_atom_t wmDesktop;
   xcb_atom_t edid;
+  xcb_atom_t utf8String;
 
   static DesktopAtoms intern(xcb_connection_t* connection);
 };

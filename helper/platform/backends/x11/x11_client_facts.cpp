@@ -57,7 +57,8 @@ FactsQuestions askFacts(xcb_connection_t* c, const DesktopAtoms& atoms, xcb_wind
           xcb_get_property(c, 0, client, atoms.wmStateProperty, XCB_ATOM_ATOM, 0, 64),
           xcb_get_property(c, 0, client, atoms.wmDesktop, XCB_ATOM_CARDINAL, 0, 1),
           xcb_get_property(c, 0, client, atoms.wmPid, XCB_ATOM_CARDINAL, 0, 1),
-          xcb_get_property(c, 0, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0,
+          // Typed STRING or UTF8_STRING: asked for by any type, told apart on reading.
+          xcb_get_property(c, 0, client, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0,
                            maxTextPropertyBytes / 4)};
 }
 
@@ -76,7 +77,7 @@ void readFacts(xcb_connection_t* c, const DesktopAtoms& atoms, const FactsQuesti
   }
   facts.desktop = cardinalProperty(c, questions.desktop);
   auto claimedPid = cardinalProperty(c, questions.pid);
-  facts.wmClass = wmClassOf(c, questions.wmClass);
+  facts.wmClass = wmClassOf(c, questions.wmClass, atoms.utf8String);
   if (facts.pid == 0 && claimedPid && *claimedPid > 0 && *claimedPid <= 0x7fffffffu) {
     // Only for a client the server cannot name (remote); overridden by X-Resource.
     facts.pid = static_cast<pid_t>(*claimedPid);

@@ -40,9 +40,13 @@ std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection,
   return values.front();
 }
 
-std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                      xcb_atom_t utf8String) {
   auto reply = take(connection, cookie, xcb_get_property_reply);
   if (!reply || reply->format != 8) return {};
+  if (reply->type != XCB_ATOM_STRING && (reply->type != utf8String || utf8String == XCB_NONE)) {
+    return {};
+  }
   const char* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
   std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
   const char* end = text + length;

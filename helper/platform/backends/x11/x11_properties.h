@@ -27,9 +27,11 @@ inline std::vector<xcb_atom_t> atomListProperty(xcb_connection_t* connection,
 inline constexpr std::uint32_t maxTextPropertyBytes = 8192;
 
 // The class part of WM_CLASS ("instance\0class\0") as UTF-8; empty when absent. A
-// STRING property is Latin-1 by X convention; any other type has its ill-formed UTF-8
-// replaced. Asked for with at most maxTextPropertyBytes.
-std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
+// STRING property is Latin-1 by X convention; a UTF8_STRING (`utf8String`) one has its
+// ill-formed UTF-8 replaced; any other type reads as absent. Asked for by any type with
+// at most maxTextPropertyBytes.
+std::string wmClassOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                      xcb_atom_t utf8String);
 
 // Latin-1 (ISO 8859-1) bytes, each of which is the code point of the same value, as UTF-8.
 std::string latin1ToUTF8(std::string_view bytes);
