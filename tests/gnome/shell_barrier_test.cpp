@@ -20,7 +20,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -383,40 +382,6 @@ TEST(ShellClientSocket, TheAddressIsAFileOfTheRuntimeFolderWhateverTheNameSays) 
   EXPECT_EQ(privateSocketAddress(nullptr), std::nullopt);
   home.setEnvironment("XDG_RUNTIME_DIR", std::nullopt);
   EXPECT_EQ(privateSocketAddress("shell-4f2a"), std::nullopt);
-}
-
-// An extension before version 4 is still run by the Shell after an update, until the
-// next login: the helper says so once on standard error (whatever reconnects follow),
-// and nothing for a current one.
-TEST(ShellClientOlderExtension, IsToldOfOnceOnStandardError) {
-  const std::string hint =
-      "tovrin-helper: GNOME Shell runs an older Tovrin Shell extension (loaded before an "
-      "update); log out and back in to use the current one\n";
-  for (unsigned version : {1u, 3u, 4u}) {
-    SCOPED_TRACE(version);
-    testing::ScratchHome home;
-    testing::SessionBus bus(home);
-    asio::io_context mainLoop;
-    ::testing::internal::CaptureStderr();
-    {
-      ShellClient client(mainLoop, 5.0);
-      {
-        ScriptedExtension extension(version);
-        ASSERT_TRUE(client.start());
-        ASSERT_TRUE(client.synchronise());
-      }
-      // The Shell restarted: the new owner of the name is subscribed to at once.
-      ::unlink((std::string(std::getenv("XDG_RUNTIME_DIR")) + "/tovrin-shell/shell-test").c_str());
-      ScriptedExtension again(version);
-      for (int turn = 0; turn < 500 && !client.synchronise(); ++turn) {
-        mainLoop.restart();
-        mainLoop.run_for(std::chrono::milliseconds(10));
-      }
-      EXPECT_TRUE(client.synchronise());
-    }
-    const std::string written = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(written, version < 4 ? hint : "");
-  }
 }
 
 }  // namespace

@@ -255,7 +255,6 @@ bool ShellClient::openDataConnection() {
     }
   } else if (where.errorName == "org.freedesktop.DBus.Error.UnknownMethod") {
     bus_ = session_;  // an extension before version 4
-    tellOfOlderExtension();
   } else {
     refusal_ = where.errorName;
     return false;
@@ -284,17 +283,6 @@ bool ShellClient::openDataConnection() {
   }
   armWait();
   return true;
-}
-
-// The Shell keeps the extension it loaded until the next login, an update's new one
-// waiting beside it: only the user can end that, so the helper says so, once.
-void ShellClient::tellOfOlderExtension() {
-  if (olderExtensionTold_) return;
-  olderExtensionTold_ = true;
-  static constexpr std::string_view hint =
-      "tovrin-helper: GNOME Shell runs an older Tovrin Shell extension (loaded before an "
-      "update); log out and back in to use the current one\n";
-  (void)!::write(2, hint.data(), hint.size());
 }
 
 void ShellClient::closeDataConnection() {

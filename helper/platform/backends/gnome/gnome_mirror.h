@@ -107,8 +107,6 @@ class ShellClient {
   bool subscribe();
   bool openDataConnection();
   void closeDataConnection();
-  // One line on standard error: the Shell runs an extension before version 4.
-  void tellOfOlderExtension();
   bool peerToPeer() const { return bus_ != nullptr && bus_ == peer_; }
   const char* destination() const { return peerToPeer() ? nullptr : extensionBusName; }
   void lose();
@@ -164,7 +162,6 @@ class ShellClient {
   std::vector<ShellMonitor> lastMonitors_;
 
   bool countingWanted_ = false;
-  bool olderExtensionTold_ = false;  // the hint on standard error, written once
   mutable std::mutex inputMutex_;
   InputTotals input_;
   // Totals from Shells before this one, and the new Shell's counts when subscribed.
