@@ -3,7 +3,7 @@
 // window of this process.
 
 #include "helper/platform/backends/x11/x11_connection.h"
-#include "tests/x11/helper_lines.h"
+#include "tests/support/helper_lines.h"
 
 #include <gtest/gtest.h>
 
