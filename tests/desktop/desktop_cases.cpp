@@ -70,6 +70,9 @@ TEST_P(DesktopCases, AMinimisedWindowLeavesTheListAndTheOtherStays) {
 
 TEST_P(DesktopCases, ActivationIsReportedAndMakesTheApplicationFrontmost) {
   HelperLines helper;
+  // Connected before the windows map: the one focused on mapping must come as an event,
+  // not as the state the helper starts from.
+  ASSERT_TRUE(helper.waitForDesktop());
   auto first = desktop_->launch();
   auto second = desktop_->launch();
   ASSERT_TRUE(first->map("one", {100, 100, 400, 300}));
@@ -204,6 +207,7 @@ TEST_P(DesktopCases, ADesktopSwitchIsReportedEachWay) {
   ASSERT_TRUE(desktop_->switchDesktop(0));
   HelperLines helper;
   ASSERT_TRUE(helper.waitForDesktop());
+  ASSERT_TRUE(helper.waitForDesktop());
   BackToFirstDesktop back{desktop_};
   ASSERT_TRUE(desktop_->switchDesktop(1));
   EXPECT_FALSE(helper.waitFor(event("spaceChanged")).is_null());
@@ -215,6 +219,7 @@ TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
   TOVRIN_SKIP_WITHOUT(DesktopFeature::oneDesktopShown);
   ASSERT_TRUE(desktop_->switchDesktop(0));
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   auto app = desktop_->launch();
   ASSERT_TRUE(app->map("here", {100, 100, 400, 300}));
   ASSERT_EQ(windowsOf(helper, app->pid()).size(), 1u);
@@ -230,6 +235,7 @@ TEST_P(DesktopCases, TheWindowsOfADesktopLeftAreNotListedUntilItIsBack) {
 TEST_P(DesktopCases, InputIsCountedWhileCountingIsOn) {
   TOVRIN_SKIP_WITHOUT(DesktopFeature::makeInput);
   HelperLines helper;
+  ASSERT_TRUE(helper.waitForDesktop());
   helper.process().write(R"({"type":"setInputCounting","on":true})"
                          "\n");
   // No reply to wait for; a ping behind it returns once counting is on.
