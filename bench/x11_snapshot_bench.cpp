@@ -128,7 +128,7 @@ class InProcessSnapshot {
   static constexpr double ts = 1767225600.123456;
   static constexpr tovrin::Rect dock{0, 1007, 1512, 70};
   asio::io_context loop_;
-  tovrin::platform::x11::Desktop desktop_;
+  tovrin::platform::x11::X11Mirror desktop_;
   tovrin::platform::x11::X11WindowSource source_;
   tovrin::platform::x11::X11Applications applications_;
   tovrin::AppDirectory apps_;

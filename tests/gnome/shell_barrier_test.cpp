@@ -301,7 +301,7 @@ TEST_P(ShellBarrier, AChangeSeenBeforeTheBarrierIsInTheMirrorAfterIt) {
   testing::SessionBus bus(home);
   ScriptedExtension extension(c.version);
   asio::io_context mainLoop;
-  ShellClient client(mainLoop, 5.0);
+  GnomeMirror client(mainLoop, 5.0);
   ASSERT_TRUE(client.start());
   const int pingsAtStart = extension.pings();
 
@@ -328,7 +328,7 @@ TEST(ShellClientChanges, AChangeOfAnotherShapeIsPassedOverAndTheNextOneCounts) {
   testing::SessionBus bus(home);
   ScriptedExtension extension(4);
   asio::io_context mainLoop;
-  ShellClient client(mainLoop, 5.0);
+  GnomeMirror client(mainLoop, 5.0);
   ASSERT_TRUE(client.start());
   extension.seeWindow(5);
   ASSERT_TRUE(client.synchronise());
@@ -348,7 +348,7 @@ TEST(ShellClientInput, AReadingSaysAPasswordWasTypedSinceTheOneBefore) {
   testing::SessionBus bus(home);
   ScriptedExtension extension(4);
   asio::io_context mainLoop;
-  ShellClient client(mainLoop, 5.0);
+  GnomeMirror client(mainLoop, 5.0);
   ASSERT_TRUE(client.start());
   EXPECT_FALSE(client.input().secureInput);
 

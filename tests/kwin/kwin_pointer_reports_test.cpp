@@ -17,8 +17,8 @@
 namespace tovrin::testing {
 namespace {
 
+using platform::kwin::KwinMirror;
 using platform::kwin::KwinPointerActivity;
-using platform::kwin::KwinSession;
 
 bool runUntil(asio::io_context& loop, const std::function<bool()>& done, double seconds = 10.0) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -33,7 +33,7 @@ TEST(KwinPointerReports, MovesAreReportedOnlyWhileAnActivityIsHeld) {
   KwinDesktop& kwin = sharedKwin();
   ScopedEnvironment environment(kwin.helperEnvironment());
   asio::io_context loop;
-  KwinSession session(loop);
+  KwinMirror session(loop);
   session.start();
   ASSERT_TRUE(runUntil(loop, [&] { return session.synchronise(); }));
   KwinPointerActivity activity(loop, session);

@@ -28,7 +28,7 @@ namespace {
 
 using nlohmann::json;
 using platform::kwin::KwinInputSource;
-using platform::kwin::KwinSession;
+using platform::kwin::KwinMirror;
 
 // Runs `loop` until `done` holds or `seconds` pass.
 bool runUntil(asio::io_context& loop, const std::function<bool()>& done, double seconds = 10.0) {
@@ -65,7 +65,7 @@ TEST(KwinPointer, AnAltSuperClickCarriesWhereKwinsCursorIs) {
   KwinDesktop& kwin = sharedKwin();
   ScopedEnvironment environment(kwin.helperEnvironment());
   asio::io_context loop;
-  KwinSession session(loop);
+  KwinMirror session(loop);
   session.start();
   ASSERT_TRUE(runUntil(loop, [&] { return session.synchronise(); }));
   session.setPointerWanted(true);  // as while input counting is on

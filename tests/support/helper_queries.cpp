@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace tovrin::testing {
@@ -29,7 +30,9 @@ json snapshotUntil(HelperLines& helper, const std::function<bool(const json&)>& 
         const std::int64_t id = ++nextId;
         helper.process().write(R"({"type":"snapshot","id":)" + std::to_string(id) + "}\n");
         answer = helper.waitFor([id](const json& line) { return field(line, "id") == id; }, 10.0);
-        return field(answer, "type") == "snapshot" && done(answer);
+        // Compared as a string: GCC 12's -Warray-bounds misreads json == "text" here.
+        const json& type = field(answer, "type");
+        return type.is_string() && type.get_ref<const std::string&>() == "snapshot" && done(answer);
       },
       limitSeconds, 0.05);
   return answer;

@@ -67,7 +67,7 @@ class X11Backend : public ::testing::Test {
     loop.poll();
   }
   asio::io_context loop;
-  Desktop desktop;
+  X11Mirror desktop;
   X11WindowSource windows{desktop};
   X11DisplaySource displays{desktop};
   X11WindowServer server{desktop};
@@ -178,7 +178,7 @@ TEST_F(X11Backend, DisplaysAreTheMonitorsWithThePrimaryFirstAndStableIds) {
 
   // Another connection, as after a restart, derives the same ids and texts.
   asio::io_context otherLoop;
-  Desktop other(otherLoop, std::getenv("DISPLAY"), 5.0);
+  X11Mirror other(otherLoop, std::getenv("DISPLAY"), 5.0);
   other.start();
   X11DisplaySource again(other);
   std::uint32_t otherIds[2] = {};
@@ -193,7 +193,7 @@ TEST_F(X11Backend, DisplaysAreTheMonitorsWithThePrimaryFirstAndStableIds) {
 
 TEST_F(X11Backend, MonitorChangesReachTheCallbackWithOrWithoutARandrEvent) {
   asio::io_context changeLoop;
-  Desktop watched(changeLoop, std::getenv("DISPLAY"), 0.25);
+  X11Mirror watched(changeLoop, std::getenv("DISPLAY"), 0.25);
   X11DisplaySource source(watched);
   int calls = 0;
   source.registerReconfigurationCallback([&calls] { ++calls; });

@@ -48,12 +48,14 @@ pid_t startServer(int number, const char* size) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    std::string display = ":" + std::to_string(number);
+    std::string display = ":";  // appended, not "a" + b: GCC 12 warns falsely on that
+    display += std::to_string(number);
     execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", size,
            static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  std::string socket = "/tmp/.X11-unix/X";
+  socket += std::to_string(number);
   bool ended = false;
   eventually(
       [&] {

@@ -4,7 +4,7 @@
 
 namespace tovrin::platform::gnome {
 
-std::vector<WindowNaming> shellWindowNamings(ShellClient& client, pid_t pid) {
+std::vector<WindowNaming> shellWindowNamings(GnomeMirror& client, pid_t pid) {
   std::vector<WindowNaming> windows;
   const ShellState& state = client.state();
   constexpr std::string_view suffix = ".desktop";

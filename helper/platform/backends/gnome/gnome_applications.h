@@ -12,13 +12,13 @@
 namespace tovrin::platform::gnome {
 
 // What the Shell says of the windows of `pid`, top of the stack first.
-std::vector<WindowNaming> shellWindowNamings(ShellClient& client, pid_t pid);
+std::vector<WindowNaming> shellWindowNamings(GnomeMirror& client, pid_t pid);
 
-class GnomeApplications final : public MirrorApplications<ShellClient> {
+class GnomeApplications final : public MirrorApplications<GnomeMirror> {
  public:
-  GnomeApplications(ShellClient& client, DesktopEntries entries)
+  GnomeApplications(GnomeMirror& client, DesktopEntries entries)
       : MirrorApplications(client, std::move(entries), shellWindowNamings,
-                           [](ShellClient& mirror) { return mirror.state().focusedPid(); }) {}
+                           [](GnomeMirror& mirror) { return mirror.state().focusedPid(); }) {}
 };
 
 }  // namespace tovrin::platform::gnome

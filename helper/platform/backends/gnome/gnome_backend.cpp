@@ -37,7 +37,7 @@ namespace {
 
 bool fillGnomeDesktop(Backend& backend, asio::io_context& mainLoop, double resyncIntervalSeconds) {
   // These live as long as the process, like the backend that refers to them.
-  auto* client = new gnome::ShellClient(mainLoop, resyncIntervalSeconds);
+  auto* client = new gnome::GnomeMirror(mainLoop, resyncIntervalSeconds);
   auto applications =
       std::make_unique<gnome::GnomeApplications>(*client, DesktopEntries::forCurrentUser());
   auto workspace = std::make_unique<gnome::GnomeWorkspaceEvents>(mainLoop, *applications);
@@ -56,11 +56,11 @@ bool fillGnomeDesktop(Backend& backend, asio::io_context& mainLoop, double resyn
   }
 
   backend.name = "gnome";
-  backend.windows = std::make_unique<MirrorWindowSource<gnome::ShellClient>>(
-      *client, [](gnome::ShellClient& mirror, WindowInfoSink& sink) {
+  backend.windows = std::make_unique<MirrorWindowSource<gnome::GnomeMirror>>(
+      *client, [](gnome::GnomeMirror& mirror, WindowInfoSink& sink) {
         gnome::readWindowRecords(mirror.state(), sink);
       });
-  backend.displays = std::make_unique<MirrorDisplaySource<gnome::ShellClient>>(*client);
+  backend.displays = std::make_unique<MirrorDisplaySource<gnome::GnomeMirror>>(*client);
   // The capture sample: the Shell's own screen-cast and remote-desktop sessions. Other
   // sources of the same fact are or-ed in here.
   std::function<bool()> captured = [client] { return client->screenCastRunning(); };

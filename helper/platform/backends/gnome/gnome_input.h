@@ -26,7 +26,7 @@ namespace tovrin::platform::gnome {
 // and aged in between.
 class GnomeInputSource final : public InputSource {
  public:
-  explicit GnomeInputSource(ShellClient& client) : client_(client) {}
+  explicit GnomeInputSource(GnomeMirror& client) : client_(client) {}
   ~GnomeInputSource() override;
   std::uint64_t flagsState() override;
   std::uint32_t counterForEventType(std::uint32_t type) override;
@@ -42,7 +42,7 @@ class GnomeInputSource final : public InputSource {
   void closeIdleBus();
   static int onIdle(sd_bus_message* reply, void* self, sd_bus_error* error);
 
-  ShellClient& client_;
+  GnomeMirror& client_;
   InputTotals reading_;  // taken when flagsState starts a sample
   sd_bus* idleBus_ = nullptr;
   std::optional<double> idle_;  // Mutter's idle time when it was asked at idleAt_
@@ -56,7 +56,7 @@ class GnomeInputSource final : public InputSource {
 // Counting runs while any activity is held: the extension is asked from the main loop.
 class GnomeInputActivity final : public ProcessActivity {
  public:
-  GnomeInputActivity(asio::io_context& mainLoop, ShellClient& client)
+  GnomeInputActivity(asio::io_context& mainLoop, GnomeMirror& client)
       : mainLoop_(mainLoop), client_(client) {}
   ActivityToken begin(std::uint64_t options, std::string_view reason) override;
   void end(ActivityToken token) override;
@@ -64,7 +64,7 @@ class GnomeInputActivity final : public ProcessActivity {
  private:
   void post(bool on);
   asio::io_context& mainLoop_;
-  ShellClient& client_;
+  GnomeMirror& client_;
   std::mutex mutex_;
   ActivityToken next_ = 0;
   std::set<ActivityToken> live_;

@@ -187,15 +187,15 @@ std::optional<ShellChange> readShellChange(sd_bus_message* m, bool wrapped) {
   return change;
 }
 
-ShellClient::ShellClient(asio::io_context& mainLoop, double resyncIntervalSeconds)
+GnomeMirror::GnomeMirror(asio::io_context& mainLoop, double resyncIntervalSeconds)
     : mainLoop_(mainLoop), resyncIntervalSeconds_(resyncIntervalSeconds), retry_(mainLoop) {}
 
-ShellClient::~ShellClient() {
+GnomeMirror::~GnomeMirror() {
   *alive_ = false;
   disconnect();
 }
 
-bool ShellClient::connect() {
+bool GnomeMirror::connect() {
   if (session_ != nullptr) return true;
   session_ = openSessionBusBy(BusClock::now() + busDeadline);
   if (session_ == nullptr) return false;
@@ -206,11 +206,11 @@ bool ShellClient::connect() {
   match(
       "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
       "member='NameOwnerChanged',arg0='com.tovrin.desktop.Shell'",
-      &ShellClient::onOwnerChanged);
+      &GnomeMirror::onOwnerChanged);
   match(
       "type='signal',path='/org/gnome/Mutter/DisplayConfig',"
       "interface='org.gnome.Mutter.DisplayConfig',member='MonitorsChanged'",
-      &ShellClient::onMonitorsChanged);
+      &GnomeMirror::onMonitorsChanged);
   if (int fd = sd_bus_get_fd(session_); fd >= 0) {
     descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, fd, [this] {
       pump();
@@ -224,7 +224,7 @@ bool ShellClient::connect() {
 
 // The private connection when the extension has one, else the session bus; and the
 // extension's signals on it.
-bool ShellClient::openDataConnection() {
+bool GnomeMirror::openDataConnection() {
   closeDataConnection();
   CallResult where =
       call(session_, extensionBusName, extensionObjectPath, extensionInterface, "GetPrivateSocket");
@@ -266,10 +266,10 @@ bool ShellClient::openDataConnection() {
     sd_bus_message_handler_t handler;
   };
   static constexpr ExtensionSignal extensionSignals[] = {
-      {"Changed", &ShellClient::onChanged},
-      {"Pending", &ShellClient::onPending},
-      {"Input", &ShellClient::onInput},
-      {"Flags", &ShellClient::onFlags},
+      {"Changed", &GnomeMirror::onChanged},
+      {"Pending", &GnomeMirror::onPending},
+      {"Input", &GnomeMirror::onInput},
+      {"Flags", &GnomeMirror::onFlags},
   };
   for (const ExtensionSignal& signal : extensionSignals) {
     const std::string rule = std::string(
@@ -285,7 +285,7 @@ bool ShellClient::openDataConnection() {
   return true;
 }
 
-void ShellClient::closeDataConnection() {
+void GnomeMirror::closeDataConnection() {
   for (sd_bus_slot* slot : dataSlots_) sd_bus_slot_unref(slot);
   dataSlots_.clear();
   bus_ = nullptr;
@@ -294,7 +294,7 @@ void ShellClient::closeDataConnection() {
   peer_ = nullptr;
 }
 
-void ShellClient::disconnect() {
+void GnomeMirror::disconnect() {
   closeDataConnection();
   descriptor_.reset();  // before the bus closes its descriptor
   for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
@@ -303,14 +303,14 @@ void ShellClient::disconnect() {
   session_ = nullptr;
 }
 
-bool ShellClient::start() {
+bool GnomeMirror::start() {
   const bool answered = connect() && subscribe();
   if (!answered) armRetry();
   afterPump();
   return answered;
 }
 
-bool ShellClient::subscribe() {
+bool GnomeMirror::subscribe() {
   if (session_ == nullptr || !openDataConnection()) return false;
   CallResult result = callExtension(bus_, destination(), "Subscribe");
   std::optional<ShellChange> state;
@@ -356,7 +356,7 @@ bool ShellClient::subscribe() {
   return subscribed_;
 }
 
-void ShellClient::lose() {
+void GnomeMirror::lose() {
   if (!subscribed_) return;
   subscribed_ = false;
   available_ = false;
@@ -371,12 +371,12 @@ void ShellClient::lose() {
   armRetry();
 }
 
-void ShellClient::armWait() {
+void GnomeMirror::armWait() {
   if (descriptor_) descriptor_->arm();
   if (peerDescriptor_) peerDescriptor_->arm();
 }
 
-void ShellClient::armRetry() {
+void GnomeMirror::armRetry() {
   if (retryArmed_) return;
   retryArmed_ = true;
   const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -391,7 +391,7 @@ void ShellClient::armRetry() {
   });
 }
 
-void ShellClient::pump() {
+void GnomeMirror::pump() {
   if (pumping_ || session_ == nullptr) return;
   pumping_ = true;
   const int session = processAll(session_);
@@ -408,7 +408,7 @@ void ShellClient::pump() {
   }
 }
 
-void ShellClient::afterPump() {
+void GnomeMirror::afterPump() {
   if (updated_) {
     updated_ = false;
     const bool initial = initialUpdate_;
@@ -425,7 +425,7 @@ void ShellClient::afterPump() {
   }
 }
 
-bool ShellClient::synchronise() {
+bool GnomeMirror::synchronise() {
   if (!subscribed_) return false;
   // One Ping serves a whole piece of main-loop work: the snapshot, its fullscreen check
   // and the Dock rectangle all read the same mirror.
@@ -461,13 +461,13 @@ bool ShellClient::synchronise() {
   return subscribed_;
 }
 
-void ShellClient::displaysChanged() {
+void GnomeMirror::displaysChanged() {
   ++changeCount_;
   displaysDirty_ = true;
   displaysChanged_ = true;
 }
 
-const std::vector<GnomeDisplay>& ShellClient::displays() {
+const std::vector<GnomeDisplay>& GnomeMirror::displays() {
   if (!subscribed_) {
     displays_.clear();
     displaysDirty_ = true;
@@ -485,22 +485,22 @@ const std::vector<GnomeDisplay>& ShellClient::displays() {
   return displays_;
 }
 
-void ShellClient::onDisplaysChanged(std::function<void()> callback) {
+void GnomeMirror::onDisplaysChanged(std::function<void()> callback) {
   displayCallbacks_.push_back(std::move(callback));
 }
 
-void ShellClient::onUpdate(std::function<void(const ShellState&, bool)> callback) {
+void GnomeMirror::onUpdate(std::function<void(const ShellState&, bool)> callback) {
   updateCallbacks_.push_back(std::move(callback));
 }
 
-bool ShellClient::countingCall(bool on) {
+bool GnomeMirror::countingCall(bool on) {
   CallResult result = callExtension(bus_, destination(), "SetCounting", [on](sd_bus_message* m) {
     return sd_bus_message_append(m, "b", static_cast<int>(on));
   });
   return result.reply != nullptr;
 }
 
-void ShellClient::setCounting(bool on) {
+void GnomeMirror::setCounting(bool on) {
   countingWanted_ = on;
   if (!subscribed_) return;
   if (!countingCall(on)) lose();
@@ -508,7 +508,7 @@ void ShellClient::setCounting(bool on) {
   afterPump();
 }
 
-InputTotals ShellClient::input() {
+InputTotals GnomeMirror::input() {
   std::lock_guard lock(inputMutex_);
   InputTotals reading = input_;
   reading.secureInput = secureInputSeen_;
@@ -516,20 +516,20 @@ InputTotals ShellClient::input() {
   return reading;
 }
 
-void ShellClient::setSecureInput(bool on) {
+void GnomeMirror::setSecureInput(bool on) {
   std::lock_guard lock(inputMutex_);
   secureInput_ = on;
   if (on) secureInputSeen_ = true;
 }
 
-void ShellClient::takeFlags(sd_bus_message* m) {
+void GnomeMirror::takeFlags(sd_bus_message* m) {
   int secure = 0, casting = 0;
   if (sd_bus_message_read(m, "bb", &secure, &casting) < 0) return;
   setSecureInput(secure != 0);
   screenCast_ = casting != 0;
 }
 
-void ShellClient::takeInput(sd_bus_message* m, bool origin) {
+void GnomeMirror::takeInput(sd_bus_message* m, bool origin) {
   InputTotals reported;
   if (sd_bus_message_read(m, "uuuuuuddxxxxx", &reported.keys, &reported.left, &reported.right,
                           &reported.other, &reported.scroll, &reported.modifiers, &reported.x,
@@ -551,20 +551,20 @@ void ShellClient::takeInput(sd_bus_message* m, bool origin) {
 }
 
 // Signals of the extension subscribed to, sent after the state it answered with.
-bool ShellClient::fromSubscription(sd_bus_message* m) const {
+bool GnomeMirror::fromSubscription(sd_bus_message* m) const {
   if (!fromExtension(m)) return false;
   std::uint64_t cookie = 0;
   return sd_bus_message_get_cookie(m, &cookie) < 0 || cookie >= stateCookie_;
 }
 
-int ShellClient::onPending(sd_bus_message* m, void* data, sd_bus_error*) {
-  auto* self = static_cast<ShellClient*>(data);
+int GnomeMirror::onPending(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<GnomeMirror*>(data);
   if (self->fromSubscription(m)) self->changePending_ = true;
   return 0;
 }
 
-int ShellClient::onChanged(sd_bus_message* m, void* data, sd_bus_error*) {
-  auto* self = static_cast<ShellClient*>(data);
+int GnomeMirror::onChanged(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<GnomeMirror*>(data);
   if (!self->fromSubscription(m)) return 0;
   self->changePending_ = false;
   if (std::optional<ShellChange> change = readShellChange(m, false)) {
@@ -577,29 +577,29 @@ int ShellClient::onChanged(sd_bus_message* m, void* data, sd_bus_error*) {
 
 // The private connection's one peer is the extension; on the session bus its unique
 // name tells.
-bool ShellClient::fromExtension(sd_bus_message* m) const {
+bool GnomeMirror::fromExtension(sd_bus_message* m) const {
   if (!subscribed_) return false;
   if (peerToPeer()) return true;
   const char* sender = sd_bus_message_get_sender(m);
   return sender != nullptr && owner_ == sender;
 }
 
-int ShellClient::onInput(sd_bus_message* m, void* data, sd_bus_error*) {
-  auto* self = static_cast<ShellClient*>(data);
+int GnomeMirror::onInput(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<GnomeMirror*>(data);
   if (!self->fromExtension(m)) return 0;
   self->takeInput(m, false);
   return 0;
 }
 
-int ShellClient::onFlags(sd_bus_message* m, void* data, sd_bus_error*) {
-  auto* self = static_cast<ShellClient*>(data);
+int GnomeMirror::onFlags(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<GnomeMirror*>(data);
   if (!self->fromExtension(m)) return 0;
   self->takeFlags(m);
   return 0;
 }
 
-int ShellClient::onOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
-  auto* self = static_cast<ShellClient*>(data);
+int GnomeMirror::onOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<GnomeMirror*>(data);
   const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
   if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0) return 0;
   if (oldOwner != nullptr && self->owner_ == oldOwner) self->lose();
@@ -614,8 +614,8 @@ int ShellClient::onOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
   return 0;
 }
 
-int ShellClient::onMonitorsChanged(sd_bus_message*, void* data, sd_bus_error*) {
-  static_cast<ShellClient*>(data)->displaysChanged();
+int GnomeMirror::onMonitorsChanged(sd_bus_message*, void* data, sd_bus_error*) {
+  static_cast<GnomeMirror*>(data)->displaysChanged();
   return 0;
 }
 

@@ -61,12 +61,12 @@ struct InputTotals {
   bool secureInput = false;
 };
 
-class ShellClient {
+class GnomeMirror {
  public:
-  ShellClient(asio::io_context& mainLoop, double resyncIntervalSeconds);
-  ~ShellClient();
-  ShellClient(const ShellClient&) = delete;
-  ShellClient& operator=(const ShellClient&) = delete;
+  GnomeMirror(asio::io_context& mainLoop, double resyncIntervalSeconds);
+  ~GnomeMirror();
+  GnomeMirror(const GnomeMirror&) = delete;
+  GnomeMirror& operator=(const GnomeMirror&) = delete;
 
   // Connects to the session bus and subscribes; true when the extension answered.
   bool start();

@@ -11,13 +11,13 @@ namespace tovrin::platform::gnome {
 // Each query asks on a connection of its own, so any thread may ask.
 class GnomePermissions final : public Permissions {
  public:
-  explicit GnomePermissions(ShellClient& client) : client_(client) {}
+  explicit GnomePermissions(GnomeMirror& client) : client_(client) {}
   bool preflightListenEventAccess() override { return client_.available(); }
   bool preflightPostEventAccess() override;
   bool isProcessTrusted() override;
 
  private:
-  ShellClient& client_;
+  GnomeMirror& client_;
 };
 
 }  // namespace tovrin::platform::gnome

@@ -9,7 +9,7 @@ constexpr std::int64_t fullscreenSpace = 4;
 
 }  // namespace
 
-std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(ShellClient& client,
+std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(GnomeMirror& client,
                                                           std::function<bool()> captured) {
   MirrorWindowServerParts parts;
   parts.spaces = [&client]() -> std::optional<std::vector<SpaceRecord>> {

@@ -14,7 +14,7 @@ namespace tovrin::platform::gnome {
 
 // The screen counts as captured while `captured` says so; it reads what its sources last
 // heard, without a call.
-std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(ShellClient& client,
+std::unique_ptr<WindowServerLoader> makeGnomeWindowServer(GnomeMirror& client,
                                                           std::function<bool()> captured);
 
 }  // namespace tovrin::platform::gnome

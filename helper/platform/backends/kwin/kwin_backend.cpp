@@ -34,8 +34,8 @@ namespace {
 
 void fillKwinDesktop(Backend& backend, asio::io_context& mainLoop) {
   // Lives as long as the process, like the backend that refers to it.
-  auto* session = new kwin::KwinSession(mainLoop);
-  auto applications = std::make_unique<wayland::TreeApplications<kwin::KwinSession>>(
+  auto* session = new kwin::KwinMirror(mainLoop);
+  auto applications = std::make_unique<wayland::TreeApplications<kwin::KwinMirror>>(
       *session, DesktopEntries::forCurrentUser());
   auto* identify = applications.get();
   auto workspace = std::make_unique<wayland::TreeWorkspaceEvents>(
@@ -49,14 +49,14 @@ void fillKwinDesktop(Backend& backend, asio::io_context& mainLoop) {
   backend.name = "kwin";
   // Outside a timer's tick only a barrier of its own could tell the change count (each
   // costs a call), and the list read after it makes one anyway.
-  backend.windows = std::make_unique<MirrorWindowSource<kwin::KwinSession>>(
+  backend.windows = std::make_unique<MirrorWindowSource<kwin::KwinMirror>>(
       *session,
-      [](kwin::KwinSession& mirror, WindowInfoSink& sink) {
+      [](kwin::KwinMirror& mirror, WindowInfoSink& sink) {
         kwin::readWindowRecords(mirror.state(), sink);
       },
       ChangeCountRead::onTicksOnly);
   backend.displays =
-      std::make_unique<MirrorDisplaySource<kwin::KwinSession>>(*session, MainDisplay::atOrigin);
+      std::make_unique<MirrorDisplaySource<kwin::KwinMirror>>(*session, MainDisplay::atOrigin);
   backend.windowServer = pipewire::withScreenCastWatch(
       // The spaces and the Dock are asked for right after the window list or the
       // frontmost application, whose barrier brought the mirror up to date: they read it

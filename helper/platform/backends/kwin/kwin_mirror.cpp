@@ -70,7 +70,7 @@ std::string nameOwner(sd_bus* bus, const char* name) {
   return owner;
 }
 
-KwinSession* exiting = nullptr;
+KwinMirror* exiting = nullptr;
 
 void replacePlaceholder(std::string& text, const std::string& placeholder,
                         const std::string& value) {
@@ -161,9 +161,9 @@ bool kwinAnswers(std::chrono::milliseconds timeout) {
   return answers;
 }
 
-KwinSession::KwinSession(asio::io_context& mainLoop) : mainLoop_(mainLoop) {}
+KwinMirror::KwinMirror(asio::io_context& mainLoop) : mainLoop_(mainLoop) {}
 
-KwinSession::~KwinSession() {
+KwinMirror::~KwinMirror() {
   *alive_ = false;
   if (exiting == this) exiting = nullptr;
   unloadScript();
@@ -174,20 +174,20 @@ KwinSession::~KwinSession() {
   sd_bus_close_unref(bus_);
 }
 
-std::vector<wayland::TreeDisplay> KwinSession::displaysFor(DisplayQuery query) {
+std::vector<wayland::TreeDisplay> KwinMirror::displaysFor(DisplayQuery query) {
   if (query == DisplayQuery::count || query == DisplayQuery::ids) synchronise();
   return wayland::displaysOf(tree_);
 }
 
-void KwinSession::onDisplaysChanged(std::function<void()> callback) {
+void KwinMirror::onDisplaysChanged(std::function<void()> callback) {
   displayCallbacks_.push_back(std::move(callback));
 }
 
-void KwinSession::onUpdate(std::function<void(const wayland::CompositorTree&, bool)> callback) {
+void KwinMirror::onUpdate(std::function<void(const wayland::CompositorTree&, bool)> callback) {
   updateCallbacks_.push_back(std::move(callback));
 }
 
-void KwinSession::start() {
+void KwinMirror::start() {
   bus_ = openSessionBusBy(BusClock::now() + busDeadline);
   if (bus_ == nullptr) return;
   const char* unique = nullptr;
@@ -199,13 +199,13 @@ void KwinSession::start() {
   busName_ = unique;
   static const sd_bus_vtable bridgeVtable[] = {
       SD_BUS_VTABLE_START(0),
-      SD_BUS_METHOD("report", "ss", "", &KwinSession::onReport, SD_BUS_VTABLE_UNPRIVILEGED),
-      SD_BUS_METHOD("pointer", "ss", "", &KwinSession::onPointer, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("report", "ss", "", &KwinMirror::onReport, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("pointer", "ss", "", &KwinMirror::onPointer, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
   sd_bus_add_object_vtable(bus_, &objectSlot_, bridgePath, bridgeInterface, bridgeVtable, this);
   sd_bus_match_signal(bus_, &matchSlot_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                      "org.freedesktop.DBus", "NameOwnerChanged", &KwinSession::onOwnerChanged,
+                      "org.freedesktop.DBus", "NameOwnerChanged", &KwinMirror::onOwnerChanged,
                       this);
   descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, sd_bus_get_fd(bus_),
                                                  [this] { processPending(); });
@@ -222,16 +222,16 @@ void KwinSession::start() {
   processPending();
 }
 
-int KwinSession::onReport(sd_bus_message* message, void* self, sd_bus_error*) {
-  return static_cast<KwinSession*>(self)->report(message);
+int KwinMirror::onReport(sd_bus_message* message, void* self, sd_bus_error*) {
+  return static_cast<KwinMirror*>(self)->report(message);
 }
 
-int KwinSession::onPointer(sd_bus_message* message, void* self, sd_bus_error*) {
-  return static_cast<KwinSession*>(self)->pointerReport(message);
+int KwinMirror::onPointer(sd_bus_message* message, void* self, sd_bus_error*) {
+  return static_cast<KwinMirror*>(self)->pointerReport(message);
 }
 
 // KWin sends what any script of any program calls; only ours knows the token.
-const char* KwinSession::fromOwnScript(sd_bus_message* message) {
+const char* KwinMirror::fromOwnScript(sd_bus_message* message) {
   const char* sender = sd_bus_message_get_sender(message);
   const char *token = nullptr, *text = nullptr;
   if (sender == nullptr || kwinOwner_.empty() || kwinOwner_ != sender ||
@@ -242,7 +242,7 @@ const char* KwinSession::fromOwnScript(sd_bus_message* message) {
   return text;
 }
 
-int KwinSession::report(sd_bus_message* message) {
+int KwinMirror::report(sd_bus_message* message) {
   const char* text = fromOwnScript(message);
   if (text == nullptr) {
     return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_ACCESS_DENIED,
@@ -252,7 +252,7 @@ int KwinSession::report(sd_bus_message* message) {
   return sd_bus_reply_method_return(message, "");
 }
 
-int KwinSession::pointerReport(sd_bus_message* message) {
+int KwinMirror::pointerReport(sd_bus_message* message) {
   const char* text = fromOwnScript(message);
   if (text == nullptr) {
     return sd_bus_reply_method_errorf(message, SD_BUS_ERROR_ACCESS_DENIED,
@@ -262,7 +262,7 @@ int KwinSession::pointerReport(sd_bus_message* message) {
   return sd_bus_reply_method_return(message, "");
 }
 
-void KwinSession::take(KwinState state) {
+void KwinMirror::take(KwinState state) {
   bool first = !reported_;
   bool initial = initialPending_;
   initialPending_ = false;
@@ -282,17 +282,17 @@ void KwinSession::take(KwinState state) {
   }
 }
 
-int KwinSession::onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error*) {
+int KwinMirror::onOwnerChanged(sd_bus_message* message, void* self, sd_bus_error*) {
   const char *name = nullptr, *before = nullptr, *after = nullptr;
   if (sd_bus_message_read(message, "sss", &name, &before, &after) < 0 || name == nullptr ||
       std::strcmp(name, kwinService) != 0) {
     return 0;
   }
-  static_cast<KwinSession*>(self)->ownerChanged(after != nullptr ? after : "");
+  static_cast<KwinMirror*>(self)->ownerChanged(after != nullptr ? after : "");
   return 0;
 }
 
-void KwinSession::ownerChanged(const std::string& owner) {
+void KwinMirror::ownerChanged(const std::string& owner) {
   if (owner == kwinOwner_) return;
   lost();
   kwinOwner_ = owner;
@@ -303,7 +303,7 @@ void KwinSession::ownerChanged(const std::string& owner) {
   });
 }
 
-void KwinSession::lost() {
+void KwinMirror::lost() {
   bool had = reported_;
   unansweredAt_.reset();
   scriptLoaded_ = false;
@@ -318,7 +318,7 @@ void KwinSession::lost() {
   }
 }
 
-void KwinSession::loadScript() {
+void KwinMirror::loadScript() {
   if (bus_ == nullptr) return;
   if (scriptPath_.empty()) {
     token_ = randomToken();
@@ -353,7 +353,7 @@ void KwinSession::loadScript() {
   processPending();
 }
 
-bool KwinSession::loadPointerScript() {
+bool KwinMirror::loadPointerScript() {
   if (pointerScriptPath_.empty()) {
     pointerScriptPath_ = writeScriptFile(pointerScriptText(busName_, token_));
     if (pointerScriptPath_.empty()) return false;
@@ -374,7 +374,7 @@ bool KwinSession::loadPointerScript() {
   return id >= 0;
 }
 
-void KwinSession::unloadPointerScript() {
+void KwinMirror::unloadPointerScript() {
   if (bus_ == nullptr || pointerScriptName_.empty() || kwinOwner_.empty()) return;
   callWithin(bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
              [this](sd_bus_message* m) {
@@ -382,7 +382,7 @@ void KwinSession::unloadPointerScript() {
              });
 }
 
-void KwinSession::setPointerWanted(bool on) {
+void KwinMirror::setPointerWanted(bool on) {
   if (on == pointerWanted_) return;
   pointerWanted_ = on;
   // Without our script loaded, the next load brings the pointer's along.
@@ -395,7 +395,7 @@ void KwinSession::setPointerWanted(bool on) {
   processPending();
 }
 
-void KwinSession::unloadScript() {
+void KwinMirror::unloadScript() {
   unloadPointerScript();
   if (!pointerScriptPath_.empty()) {
     ::unlink(pointerScriptPath_.c_str());
@@ -413,7 +413,7 @@ void KwinSession::unloadScript() {
   }
 }
 
-bool KwinSession::synchronise() {
+bool KwinMirror::synchronise() {
   if (bus_ == nullptr || kwinOwner_.empty()) return false;
   // A timer's tick orders itself after nothing the host did: it takes the mirror as the
   // reports read so far have left it, and costs KWin no call. The descriptor's wait
@@ -436,7 +436,7 @@ bool KwinSession::synchronise() {
   return false;
 }
 
-std::optional<bool> KwinSession::scriptIsLoaded() {
+std::optional<bool> KwinMirror::scriptIsLoaded() {
   sd_bus_message* reply = nullptr;
   int result = callWithin(
       bus_, kwinService, "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded",
@@ -449,7 +449,7 @@ std::optional<bool> KwinSession::scriptIsLoaded() {
   return loaded != 0;
 }
 
-bool KwinSession::barrier() {
+bool KwinMirror::barrier() {
   if (!scriptLoaded_) loadScript();
   if (!scriptLoaded_) return false;
   std::optional<bool> loaded = scriptIsLoaded();
@@ -478,7 +478,7 @@ bool KwinSession::barrier() {
   return reported_;
 }
 
-void KwinSession::processPending() {
+void KwinMirror::processPending() {
   if (bus_ == nullptr) return;
   while (true) {
     int result = sd_bus_process(bus_, nullptr);
@@ -494,7 +494,7 @@ void KwinSession::processPending() {
   armWait();
 }
 
-void KwinSession::armWait() {
+void KwinMirror::armWait() {
   if (!descriptor_) return;
   descriptor_->arm((sd_bus_get_events(bus_) & POLLOUT) != 0 ? DescriptorWait::For::writing
                                                             : DescriptorWait::For::reading);

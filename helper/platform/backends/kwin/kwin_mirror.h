@@ -68,12 +68,12 @@ class KwinPointer {
   std::optional<Point> at_;
 };
 
-class KwinSession {
+class KwinMirror {
  public:
-  explicit KwinSession(asio::io_context& mainLoop);
-  ~KwinSession();
-  KwinSession(const KwinSession&) = delete;
-  KwinSession& operator=(const KwinSession&) = delete;
+  explicit KwinMirror(asio::io_context& mainLoop);
+  ~KwinMirror();
+  KwinMirror(const KwinMirror&) = delete;
+  KwinMirror& operator=(const KwinMirror&) = delete;
 
   // Connects to the session bus, exports the bridge and loads the script when KWin is
   // there. Observers go in before.

@@ -2,7 +2,7 @@
 
 namespace tovrin::platform::x11 {
 
-std::vector<WindowNaming> managedWindowNamings(Desktop& desktop, pid_t pid) {
+std::vector<WindowNaming> managedWindowNamings(X11Mirror& desktop, pid_t pid) {
   std::vector<WindowNaming> windows;
   for (std::string& wmClass : desktop.managedWindowClassesOf(pid))
     windows.push_back({{}, std::move(wmClass)});

@@ -10,13 +10,13 @@
 
 namespace tovrin::platform::x11 {
 
-std::vector<WindowNaming> managedWindowNamings(Desktop& desktop, pid_t pid);
+std::vector<WindowNaming> managedWindowNamings(X11Mirror& desktop, pid_t pid);
 
-class X11Applications final : public MirrorApplications<Desktop> {
+class X11Applications final : public MirrorApplications<X11Mirror> {
  public:
-  X11Applications(Desktop& desktop, DesktopEntries entries)
+  X11Applications(X11Mirror& desktop, DesktopEntries entries)
       : MirrorApplications(desktop, std::move(entries), managedWindowNamings,
-                           [](Desktop& mirror) { return mirror.frontmostPid(); }) {}
+                           [](X11Mirror& mirror) { return mirror.frontmostPid(); }) {}
 };
 
 }  // namespace tovrin::platform::x11

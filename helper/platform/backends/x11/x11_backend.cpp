@@ -17,7 +17,7 @@ namespace {
 void fillX11Desktop(Backend& backend, asio::io_context& mainLoop, const std::string& displayName,
                     double resyncIntervalSeconds) {
   // Lives as long as the process, like the backend that refers to it.
-  auto* desktop = new x11::Desktop(mainLoop, displayName, resyncIntervalSeconds);
+  auto* desktop = new x11::X11Mirror(mainLoop, displayName, resyncIntervalSeconds);
   auto applications =
       std::make_unique<x11::X11Applications>(*desktop, DesktopEntries::forCurrentUser());
   auto* identify = applications.get();

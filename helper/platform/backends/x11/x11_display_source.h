@@ -6,6 +6,6 @@
 
 namespace tovrin::platform::x11 {
 
-using X11DisplaySource = MirrorDisplaySource<Desktop>;
+using X11DisplaySource = MirrorDisplaySource<X11Mirror>;
 
 }  // namespace tovrin::platform::x11

@@ -24,14 +24,15 @@ constexpr double monitorBackstopSeconds = 60;
 
 }  // namespace
 
-Desktop::Desktop(asio::io_context& mainLoop, std::string displayName, double resyncIntervalSeconds)
+X11Mirror::X11Mirror(asio::io_context& mainLoop, std::string displayName,
+                     double resyncIntervalSeconds)
     : mainLoop_(mainLoop),
       displayName_(std::move(displayName)),
       resyncIntervalSeconds_(resyncIntervalSeconds),
       timer_(mainLoop),
       connector_(displayName_) {}
 
-void Desktop::start() {
+void X11Mirror::start() {
   // The first answers want the desktop if it is there: wait for it, within the bound.
   connector_.begin();
   if (connector_.waitFinished(replyTimeoutMs)) {
@@ -42,7 +43,7 @@ void Desktop::start() {
   armTimer();
 }
 
-Desktop::~Desktop() {  // NOLINT(bugprone-exception-escape): see the header
+X11Mirror::~X11Mirror() {  // NOLINT(bugprone-exception-escape): see the header
   *alive_ = false;
   timer_.cancel();
   // Before the connector and the connection close the descriptors they wait on.
@@ -50,26 +51,26 @@ Desktop::~Desktop() {  // NOLINT(bugprone-exception-escape): see the header
   descriptor_.reset();
 }
 
-const std::vector<Monitor>& Desktop::displaysFor(DisplayQuery query) {
+const std::vector<Monitor>& X11Mirror::displaysFor(DisplayQuery query) {
   const bool afresh = query == DisplayQuery::count || query == DisplayQuery::main;
   return monitors(afresh && !runningTimerWork());
 }
 
-void Desktop::onDisplaysChanged(std::function<void()> callback) {
+void X11Mirror::onDisplaysChanged(std::function<void()> callback) {
   displayCallbacks_.push_back(std::move(callback));
 }
 
-void Desktop::onUpdate(std::function<void(const DesktopState&)> callback) {
+void X11Mirror::onUpdate(std::function<void(const DesktopState&)> callback) {
   updateCallbacks_.push_back(std::move(callback));
 }
 
-void Desktop::connect() {
+void X11Mirror::connect() {
   if (connector_.busy()) return;  // the last attempt is still waiting for its server
   connector_.begin();
   awaitConnection();
 }
 
-void Desktop::awaitConnection() {
+void X11Mirror::awaitConnection() {
   if (!connectorReady_) {
     connectorReady_ = std::make_unique<DescriptorWait>(mainLoop_, connector_.readyDescriptor(),
                                                        [this] { takeConnection(); });
@@ -77,12 +78,12 @@ void Desktop::awaitConnection() {
   connectorReady_->arm();
 }
 
-void Desktop::takeConnection() {
+void X11Mirror::takeConnection() {
   std::optional<std::unique_ptr<Connection>> outcome = connector_.collect();
   if (outcome && *outcome && !connection_) setUp(std::move(*outcome));
 }
 
-void Desktop::setUp(std::unique_ptr<Connection> connection) {
+void X11Mirror::setUp(std::unique_ptr<Connection> connection) {
   ++changeCount_;
   connection_ = std::move(connection);
   xcb_connection_t* c = connection_->get();
@@ -128,7 +129,7 @@ void Desktop::setUp(std::unique_ptr<Connection> connection) {
   armWait();
 }
 
-void Desktop::disconnect() {
+void X11Mirror::disconnect() {
   if (!connection_) return;
   ++changeCount_;
   descriptor_.reset();
@@ -147,11 +148,11 @@ void Desktop::disconnect() {
   armTimer();
 }
 
-void Desktop::armWait() {
+void X11Mirror::armWait() {
   if (descriptor_) descriptor_->arm();
 }
 
-std::chrono::steady_clock::duration Desktop::resyncInterval() const {
+std::chrono::steady_clock::duration X11Mirror::resyncInterval() const {
   // With RandR every change of the monitors comes as an event, so their re-check is a
   // rare backstop; without it, nothing tells of a change.
   const double seconds = connection_ && haveRandr_
@@ -161,7 +162,7 @@ std::chrono::steady_clock::duration Desktop::resyncInterval() const {
       std::chrono::duration<double>(seconds));
 }
 
-void Desktop::armTimer() {
+void X11Mirror::armTimer() {
   // While connected, the monitors' check rides on the ticks that read the desktop
   // (synchronise); without a connection this timer is the reconnection schedule.
   timer_.startAt(monitorCheck_.advance(resyncInterval(), connection_ != nullptr),
@@ -170,7 +171,7 @@ void Desktop::armTimer() {
                  });
 }
 
-void Desktop::onTimer() {
+void X11Mirror::onTimer() {
   if (!connection_) {
     connect();
   } else {
@@ -181,12 +182,12 @@ void Desktop::onTimer() {
   armTimer();
 }
 
-void Desktop::onReadable() {
+void X11Mirror::onReadable() {
   pump(true);
   armWait();
 }
 
-bool Desktop::synchronise() {
+bool X11Mirror::synchronise() {
   if (!connection_) return false;
   // One round trip serves every query of one piece of main-loop work (the turn says
   // which work that is).
@@ -216,7 +217,7 @@ bool Desktop::synchronise() {
   return connection_ != nullptr;
 }
 
-void Desktop::pump(bool readSocket) {
+void X11Mirror::pump(bool readSocket) {
   int round = 0;
   for (; round < maxPumpRounds && connection_; ++round) {
     xcb_connection_t* c = connection_->get();
@@ -252,7 +253,7 @@ void Desktop::pump(bool readSocket) {
   if (displaysChanged_) displaysChanged();
 }
 
-void Desktop::handle(const xcb_generic_event_t* event) {
+void X11Mirror::handle(const xcb_generic_event_t* event) {
   std::uint8_t type = event->response_type & 0x7f;
   if (type == 0) return;  // an error about a window that went away meanwhile
   ++changeCount_;
@@ -286,7 +287,7 @@ void Desktop::handle(const xcb_generic_event_t* event) {
   if (mirror_->apply(event)) changed_ = true;
 }
 
-void Desktop::forgetOwner(xcb_window_t window) {
+void X11Mirror::forgetOwner(xcb_window_t window) {
   auto found = clients_.find(window);
   if (found == clients_.end() || !found->second.resolved) return;
   found->second = ClientEntry{};
@@ -295,20 +296,20 @@ void Desktop::forgetOwner(xcb_window_t window) {
 }
 
 // Asked in this order and taken in it.
-const std::array<Desktop::RootProperty, Desktop::rootPropertyCount> Desktop::rootProperties{{
-    {&DesktopAtoms::activeWindow, XCB_ATOM_WINDOW, 1, &Desktop::takeActiveWindow},
-    {&DesktopAtoms::currentDesktop, XCB_ATOM_CARDINAL, 1, &Desktop::takeCurrentDesktop},
-    {&DesktopAtoms::supportingWmCheck, XCB_ATOM_WINDOW, 1, &Desktop::takeWindowManagerCheck},
-    {&DesktopAtoms::clientList, XCB_ATOM_WINDOW, maxClientListEntries, &Desktop::takeClientList},
+const std::array<X11Mirror::RootProperty, X11Mirror::rootPropertyCount> X11Mirror::rootProperties{{
+    {&DesktopAtoms::activeWindow, XCB_ATOM_WINDOW, 1, &X11Mirror::takeActiveWindow},
+    {&DesktopAtoms::currentDesktop, XCB_ATOM_CARDINAL, 1, &X11Mirror::takeCurrentDesktop},
+    {&DesktopAtoms::supportingWmCheck, XCB_ATOM_WINDOW, 1, &X11Mirror::takeWindowManagerCheck},
+    {&DesktopAtoms::clientList, XCB_ATOM_WINDOW, maxClientListEntries, &X11Mirror::takeClientList},
 }};
 
-void Desktop::markRootDirty(xcb_atom_t atom) {
+void X11Mirror::markRootDirty(xcb_atom_t atom) {
   for (std::size_t i = 0; i < rootProperties.size(); ++i) {
     if (atoms_.*rootProperties[i].atom == atom) rootDirty_[i] = true;
   }
 }
 
-void Desktop::refreshRoot() {
+void X11Mirror::refreshRoot() {
   if (std::find(rootDirty_.begin(), rootDirty_.end(), true) == rootDirty_.end()) return;
   xcb_connection_t* c = connection_->get();
   std::array<xcb_get_property_cookie_t, rootPropertyCount> cookies{};
@@ -327,20 +328,20 @@ void Desktop::refreshRoot() {
   changed_ = true;
 }
 
-void Desktop::takeActiveWindow(xcb_get_property_cookie_t cookie) {
+void X11Mirror::takeActiveWindow(xcb_get_property_cookie_t cookie) {
   activeWindow_ = cardinalProperty(connection_->get(), cookie).value_or(XCB_WINDOW_NONE);
 }
 
-void Desktop::takeCurrentDesktop(xcb_get_property_cookie_t cookie) {
+void X11Mirror::takeCurrentDesktop(xcb_get_property_cookie_t cookie) {
   currentDesktop_ = cardinalProperty(connection_->get(), cookie);
 }
 
-void Desktop::takeWindowManagerCheck(xcb_get_property_cookie_t cookie) {
+void X11Mirror::takeWindowManagerCheck(xcb_get_property_cookie_t cookie) {
   haveWindowManager_ =
       cardinalProperty(connection_->get(), cookie).value_or(XCB_WINDOW_NONE) != XCB_WINDOW_NONE;
 }
 
-void Desktop::takeClientList(xcb_get_property_cookie_t cookie) {
+void X11Mirror::takeClientList(xcb_get_property_cookie_t cookie) {
   std::vector<std::uint32_t> windows = listProperty(connection_->get(), cookie);
   std::unordered_set<xcb_window_t> now(windows.begin(), windows.end());
   std::erase_if(clients_, [&now](const auto& entry) { return !now.contains(entry.first); });
@@ -352,7 +353,7 @@ void Desktop::takeClientList(xcb_get_property_cookie_t cookie) {
   clientOrder_.assign(windows.begin(), windows.end());
 }
 
-void Desktop::resolveClients() {
+void X11Mirror::resolveClients() {
   if (unresolvedClients_ == 0) return;
   // Only windows the mirror knows: a list naming windows that do not exist costs no
   // request, and those it names are tried again after each refresh.
@@ -368,7 +369,7 @@ void Desktop::resolveClients() {
   }
 }
 
-pid_t Desktop::pidOfWindow(xcb_window_t window) {
+pid_t X11Mirror::pidOfWindow(xcb_window_t window) {
   if (window == XCB_WINDOW_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || !connection_) return 0;
   if (auto found = clients_.find(window); found != clients_.end() && found->second.pid > 0)
     return found->second.pid;
@@ -379,7 +380,7 @@ pid_t Desktop::pidOfWindow(xcb_window_t window) {
   return pids.front();
 }
 
-pid_t Desktop::frontmostPid() {
+pid_t X11Mirror::frontmostPid() {
   if (!connection_) return 0;
   if (!haveWindowManager_) return pidOfWindow(focusWindow_);
   // The window manager may go on naming a window that is gone, and X-Resource would
@@ -392,7 +393,7 @@ pid_t Desktop::frontmostPid() {
   return pidOfWindow(activeWindow_);
 }
 
-std::vector<std::string> Desktop::managedWindowClassesOf(pid_t pid) const {
+std::vector<std::string> X11Mirror::managedWindowClassesOf(pid_t pid) const {
   std::vector<std::string> classes;
   if (!connection_ || pid <= 0) return classes;
   if (haveWindowManager_) {
@@ -413,7 +414,7 @@ std::vector<std::string> Desktop::managedWindowClassesOf(pid_t pid) const {
   return classes;
 }
 
-void Desktop::publish() {
+void X11Mirror::publish() {
   changed_ = false;
   DesktopState state;
   state.initial = initialUpdate_;
@@ -436,7 +437,7 @@ void Desktop::publish() {
   for (auto& callback : updateCallbacks_) callback(state);
 }
 
-const std::vector<Monitor>& Desktop::monitors(bool reread) {
+const std::vector<Monitor>& X11Mirror::monitors(bool reread) {
   if (connection_ && (reread || monitorsDirty_)) {
     // A list no event said changed lends its names and EDIDs to the new reading.
     const bool known = !monitorsDirty_;
@@ -453,7 +454,7 @@ const std::vector<Monitor>& Desktop::monitors(bool reread) {
   return monitors_;
 }
 
-void Desktop::displaysChanged() {
+void X11Mirror::displaysChanged() {
   displaysChanged_ = false;
   for (auto& callback : displayCallbacks_) callback();
 }

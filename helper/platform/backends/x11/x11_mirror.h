@@ -43,13 +43,13 @@ struct DesktopState {
   bool initial = false;  // the first update of a connection: nothing before it to compare
 };
 
-class Desktop {
+class X11Mirror {
  public:
-  Desktop(asio::io_context& mainLoop, std::string displayName, double resyncIntervalSeconds);
+  X11Mirror(asio::io_context& mainLoop, std::string displayName, double resyncIntervalSeconds);
   // The timer's cancel, the one call that could throw, reports no error in asio.
-  ~Desktop();  // NOLINT(bugprone-exception-escape)
-  Desktop(const Desktop&) = delete;
-  Desktop& operator=(const Desktop&) = delete;
+  ~X11Mirror();  // NOLINT(bugprone-exception-escape)
+  X11Mirror(const X11Mirror&) = delete;
+  X11Mirror& operator=(const X11Mirror&) = delete;
 
   // Connects (or starts trying to) once the observers are in place.
   void start();
@@ -113,7 +113,7 @@ class Desktop {
     xcb_atom_t DesktopAtoms::*atom;
     xcb_atom_t type;
     std::uint32_t length;
-    void (Desktop::*take)(xcb_get_property_cookie_t cookie);
+    void (X11Mirror::*take)(xcb_get_property_cookie_t cookie);
   };
   static constexpr std::size_t rootPropertyCount = 4;
   static const std::array<RootProperty, rootPropertyCount> rootProperties;

@@ -24,7 +24,7 @@ bool onDesktop(const TopLevel& window, std::optional<std::uint32_t> current) {
 
 }  // namespace
 
-std::optional<std::vector<SpaceRecord>> spacesOf(Desktop& desktop) {
+std::optional<std::vector<SpaceRecord>> spacesOf(X11Mirror& desktop) {
   if (!desktop.synchronise()) return std::nullopt;
   const std::vector<Monitor>& monitors = desktop.monitors();
   std::vector<SpaceRecord> spaces(monitors.size());
@@ -51,7 +51,7 @@ std::optional<std::vector<SpaceRecord>> spacesOf(Desktop& desktop) {
   return spaces;
 }
 
-std::optional<Rect> dockFrameOf(Desktop& desktop) {
+std::optional<Rect> dockFrameOf(X11Mirror& desktop) {
   if (!desktop.synchronise()) return std::nullopt;
   std::optional<Rect> dock;
   desktop.mirror().forEachListed([&dock](const TopLevel& window) {

@@ -10,12 +10,12 @@
 
 namespace tovrin::platform::x11 {
 
-std::optional<std::vector<SpaceRecord>> spacesOf(Desktop& desktop);
-std::optional<Rect> dockFrameOf(Desktop& desktop);
+std::optional<std::vector<SpaceRecord>> spacesOf(X11Mirror& desktop);
+std::optional<Rect> dockFrameOf(X11Mirror& desktop);
 
 class X11WindowServer final : public MirrorWindowServer {
  public:
-  explicit X11WindowServer(Desktop& desktop)
+  explicit X11WindowServer(X11Mirror& desktop)
       : MirrorWindowServer({[&desktop] { return spacesOf(desktop); },
                             [&desktop] { return dockFrameOf(desktop); },
                             {}}) {}

@@ -25,7 +25,7 @@ void fillRecord(WindowInfoRecord& record, const TopLevel& window) {
 
 // One record, refilled for each window: its values keep their kinds from one window to
 // the next, so each is overwritten in place instead of the whole record being cleared.
-void readListedWindows(Desktop& desktop, WindowInfoSink& sink) {
+void readListedWindows(X11Mirror& desktop, WindowInfoSink& sink) {
   sink.expect(desktop.mirror().size());
   WindowInfoRecord record;
   desktop.mirror().forEachListed([&](const TopLevel& window) {

@@ -10,11 +10,11 @@
 namespace tovrin::platform::x11 {
 
 // Hands `sink` the listed windows of the desktop's mirror.
-void readListedWindows(Desktop& desktop, WindowInfoSink& sink);
+void readListedWindows(X11Mirror& desktop, WindowInfoSink& sink);
 
-class X11WindowSource final : public MirrorWindowSource<Desktop> {
+class X11WindowSource final : public MirrorWindowSource<X11Mirror> {
  public:
-  explicit X11WindowSource(Desktop& desktop) : MirrorWindowSource(desktop, readListedWindows) {}
+  explicit X11WindowSource(X11Mirror& desktop) : MirrorWindowSource(desktop, readListedWindows) {}
 };
 
 // Makes `record` that of one listed window; the owner is missing when no pid is known.
