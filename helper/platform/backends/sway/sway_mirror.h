@@ -13,11 +13,16 @@
 // outputs be read again; without one, they are read once per resynchronisation
 // interval, and with one, once a minute as a backstop. A lost
 // compositor turns every query into its failure answer, and a new connection is tried,
-// from the moment it is lost, once per resynchronisation interval.
+// from the moment it is lost, once per resynchronisation interval. Such a connection
+// waits on nothing: its requests go out together and their replies are taken as the
+// descriptor turns readable, so a compositor that is stopped (it takes connections, and
+// answers nothing) holds no command up; the queries answer as without a compositor
+// until the connection is made.
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
 #include "helper/platform/backends/sway/sway_connection.h"
+#include "helper/platform/backends/sway/sway_handshake.h"
 #include "helper/platform/backends/sway/sway_tree.h"
 #include "helper/platform/shared/asio/barrier_turn.h"
 #include "helper/platform/shared/asio/descriptor_wait.h"
@@ -67,7 +72,11 @@ class Compositor {
   void onUpdate(std::function<void(const wayland::CompositorTree&, bool initial)> callback);
 
  private:
-  void connect();
+  // Starts a connection: its replies are taken as they come.
+  void beginConnect();
+  void advanceHandshake();
+  // Acts on the handshake's state: waits on, drops or takes its connection.
+  void handshakeAdvanced();
   void disconnect();
   void armWait();
   void armTimer();
@@ -82,6 +91,9 @@ class Compositor {
   void drainEvents();
   // Reads the tree again while events say it changed.
   void refresh();
+  // Takes a get_tree reply into the mirror; false when the connection is lost. A reply
+  // to a request of this piece of work is its barrier.
+  bool takeTree(std::string reply, bool barrier);
   // Reads the outputs (cheap) and the tree only when they changed.
   void checkOutputs();
   static std::string outputsText(const wayland::CompositorTree& tree);
@@ -96,7 +108,8 @@ class Compositor {
   TickRiddenCheck outputCheck_;  // the outputs' re-read
 
   std::unique_ptr<IpcConnection> connection_;
-  std::unique_ptr<DescriptorWait> descriptor_;
+  std::unique_ptr<IpcHandshake> handshake_;     // a connection being made
+  std::unique_ptr<DescriptorWait> descriptor_;  // the connection's or the handshake's
   std::unique_ptr<wayland::OutputWatch> outputWatch_;
   std::unique_ptr<DescriptorWait> outputWatchDescriptor_;
   wayland::CompositorTree tree_;
