@@ -81,7 +81,8 @@ Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
     : mainLoop_(mainLoop),
       socketPath_(std::move(socketPath)),
       resyncIntervalSeconds_(resyncIntervalSeconds),
-      timer_(mainLoop) {}
+      timer_(mainLoop),
+      treeReads_(resyncInterval()) {}
 
 Compositor::~Compositor() {  // NOLINT(bugprone-exception-escape): see the header
   *alive_ = false;
@@ -278,11 +279,15 @@ void Compositor::drainEvents() {
   while (auto event = connection_->nextEvent()) {
     switch (event->type) {
       case ipc::windowEvent:
-        if (windowChangeMatters(event->payload)) stale_ = true;
+        if (windowChangeMatters(event->payload)) {
+          stale_ = true;
+          treeReads_.moving();
+        }
         break;
       case ipc::workspaceEvent:
       case ipc::outputEvent:
         stale_ = true;
+        treeReads_.moving();
         break;
       case ipc::shutdownEvent:
         disconnect();
@@ -319,6 +324,7 @@ bool Compositor::takeTree(std::string reply, bool barrier) {
   // The same text is the same tree: most answers find nothing changed, and then cost
   // the compositor's reply and a comparison.
   if (reply == treeText_) {
+    treeReads_.read(std::chrono::steady_clock::now(), false);
     drainEvents();
     return connection_ != nullptr;
   }
@@ -329,6 +335,8 @@ bool Compositor::takeTree(std::string reply, bool barrier) {
   }
   bool outputsChanged = !wayland::sameDisplays(*tree, tree_);
   bool changed = *tree != tree_;
+  // A connection's first tree is no sign of the desktop moving.
+  treeReads_.read(std::chrono::steady_clock::now(), changed && !initialPending_);
   tree_ = std::move(*tree);
   treeText_ = std::move(reply);
   if (changed) ++changeCount_;
@@ -353,9 +361,12 @@ bool Compositor::synchronise() {
   // went away), so on an idle desktop a read here would find nothing, once per query.
   if (runningTimerWork()) {
     drainEvents();
-    if (connection_ && stale_) refresh();
+    if (connection_ && treeReads_.due(std::chrono::steady_clock::now())) stale_ = true;
+    const bool readsTree = connection_ && stale_;
+    if (readsTree) refresh();
     if (connection_ && outputCheck_.dueForTick(outputCheckInterval())) {
-      checkOutputs();
+      // The tree just read had the outputs in it.
+      if (!readsTree) checkOutputs();
       armTimer();
     }
     return connection_ != nullptr;

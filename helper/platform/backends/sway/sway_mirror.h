@@ -8,7 +8,9 @@
 // floating move or a layout change); its reply on the subscribed connection is also
 // the barrier: the compositor writes events and replies in order, so every event sent
 // before the reply has arrived with it. A timer's tick takes the mirror as the events
-// leave it. Output changes that raise no IPC event (sway 1.7 has no output
+// leave it, and reads the tree itself only as often as TreeReadBackoff says (at most
+// once per tick, and once per resynchronisation interval on a still desktop), for the
+// changes sway raises no event for. Output changes that raise no IPC event (sway 1.7 has no output
 // event) are heard of on a Wayland connection of the helper's own, which makes the
 // outputs be read again; without one, they are read once per resynchronisation
 // interval, and with one, once a minute as a backstop. A lost
@@ -24,6 +26,7 @@
 #include "helper/platform/backends/sway/sway_connection.h"
 #include "helper/platform/backends/sway/sway_handshake.h"
 #include "helper/platform/backends/sway/sway_tree.h"
+#include "helper/platform/backends/sway/tree_read_backoff.h"
 #include "helper/platform/shared/asio/barrier_turn.h"
 #include "helper/platform/shared/asio/descriptor_wait.h"
 #include "helper/platform/shared/asio/loop_timer.h"
@@ -106,6 +109,7 @@ class Compositor {
   double resyncIntervalSeconds_;
   LoopTimer timer_;
   TickRiddenCheck outputCheck_;  // the outputs' re-read
+  TreeReadBackoff treeReads_;    // the ticks' own reads of the tree
 
   std::unique_ptr<IpcConnection> connection_;
   std::unique_ptr<IpcHandshake> handshake_;     // a connection being made
