@@ -21,7 +21,7 @@ class TreeReadBackoff {
 
   void read(Clock::time_point now, bool changed) {
     lastRead_ = now;
-    wait_ = changed ? Clock::duration::zero() : std::clamp(wait_ * 2, shortest, longest_);
+    wait_ = changed ? Clock::duration::zero() : std::min(std::max(wait_ * 2, shortest), longest_);
   }
 
   // The desktop moves: the next tick reads the tree (the event's own read may have
