@@ -38,7 +38,7 @@ TEST(SwayTicks, PushedSnapshotsSeeChangesSwayTellsOfByNoEvent) {
   ASSERT_EQ(client->command("map w 300 200 org.tovrin.Ticks"), "ok");
   ASSERT_TRUE(sway.command("[app_id=org.tovrin.Ticks] floating enable"));
   ASSERT_EQ(client->command("sync"), "ok");  // its floating size committed
-  // A still desktop is read again at least once per resynchronisation interval.
+  // A still desktop is read again at least once per two resynchronisation intervals.
   HelperOptions options = onSway(sway);
   options.arguments = {"--resync-ms=1000"};
   HelperLines helper(options);

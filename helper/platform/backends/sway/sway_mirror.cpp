@@ -82,7 +82,9 @@ Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
       socketPath_(std::move(socketPath)),
       resyncIntervalSeconds_(resyncIntervalSeconds),
       timer_(mainLoop),
-      treeReads_(resyncInterval()) {}
+      // A still desktop's reads cost an idle helper a wake-up each: twice the interval
+      // keeps them to a tenth of the idle ticks at the default rates.
+      treeReads_(resyncInterval() * 2) {}
 
 Compositor::~Compositor() {  // NOLINT(bugprone-exception-escape): see the header
   *alive_ = false;

@@ -9,7 +9,7 @@
 // the barrier: the compositor writes events and replies in order, so every event sent
 // before the reply has arrived with it. A timer's tick takes the mirror as the events
 // leave it, and reads the tree itself only as often as TreeReadBackoff says (at most
-// once per tick, and once per resynchronisation interval on a still desktop), for the
+// once per tick, and once per two resynchronisation intervals on a still desktop), for the
 // changes sway raises no event for. Output changes that raise no IPC event (sway 1.7 has no output
 // event) are heard of on a Wayland connection of the helper's own, which makes the
 // outputs be read again; without one, they are read once per resynchronisation
