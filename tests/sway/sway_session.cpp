@@ -36,11 +36,14 @@ bar {
 }
 )";
 
-std::string firstMatch(const std::string& pattern) {
+std::string firstMatch(const std::string& pattern, const std::string& except = {}) {
   glob_t found{};
   std::string path;
-  if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0)
-    path = found.gl_pathv[0];
+  if (glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+    for (std::size_t i = 0; i < found.gl_pathc && path.empty(); ++i) {
+      if (found.gl_pathv[i] != except) path = found.gl_pathv[i];
+    }
+  }
   globfree(&found);
   return path;
 }
@@ -65,7 +68,15 @@ SwaySession::SwaySession() {
   }
   std::ofstream(directory_ + "/config") << config;
   chmod((directory_ + "/config").c_str(), 0644);
+  launch();
+}
 
+void SwaySession::restart() {
+  kill();
+  launch(ipcSocket_);
+}
+
+void SwaySession::launch(const std::string& previousIpcSocket) {
   std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtimeDir_,
                                           "WLR_BACKENDS=headless",
                                           "WLR_HEADLESS_OUTPUTS=2",
@@ -112,8 +123,8 @@ SwaySession::SwaySession() {
     _exit(127);
   }
   bool up = eventually(
-      [this] {
-        ipcSocket_ = firstMatch(runtimeDir_ + "/sway-ipc.*.sock");
+      [this, &previousIpcSocket] {
+        ipcSocket_ = firstMatch(runtimeDir_ + "/sway-ipc.*.sock", previousIpcSocket);
         return !ipcSocket_.empty() &&
                platform::sway::ipcAnswers(ipcSocket_, std::chrono::milliseconds(500));
       },

@@ -27,6 +27,10 @@ class SwaySession {
 
   bool running() const { return pid_ > 0; }
   const std::string& ipcSocket() const { return ipcSocket_; }
+  const std::string& runtimeDir() const { return runtimeDir_; }
+  // The user sway and its clients run as when the tests run as root ("nobody"); empty
+  // when they run as whoever runs the tests.
+  std::string compositorUser() const { return namespaced_ ? "nobody" : ""; }
   // Environment entries for a helper that should find this compositor.
   std::vector<std::string> helperEnvironment() const;
 
@@ -43,8 +47,13 @@ class SwaySession {
   // once it goes on.
   void pause();
   void resume();
+  // Kills sway and starts a new one in the same runtime folder: its IPC socket has
+  // another name (sway-ipc.<uid>.<pid>.sock), its Wayland socket the same.
+  void restart();
 
  private:
+  // Starts sway; its IPC socket is the one that is not `previousIpcSocket`.
+  void launch(const std::string& previousIpcSocket = {});
   std::vector<std::string> asClient(std::vector<std::string> command) const;
   std::string root_;  // empty for this machine's own sway
   std::string directory_;

@@ -5,6 +5,8 @@
 //
 //   map NAME W H APP_ID [fullscreen]   -> ok
 //   fullscreen NAME on|off             -> ok
+//   resize NAME W H                    -> ok (draws itself at that size, as a floating
+//                                         window may, whatever it was configured to)
 //   close NAME                         -> ok
 //   pid                                -> ok PID
 //   sync                               -> ok
@@ -178,6 +180,17 @@ std::string handle(const std::string& line) {
     }
     wl_surface_commit(window.surface);
     return awaitConfigure(window, before) ? "ok" : "error lost";
+  }
+  if (verb == "resize") {
+    int width = 0, height = 0;
+    in >> width >> height;
+    if (width <= 0 || height <= 0) return "error arguments";
+    window.width = width;
+    window.height = height;
+    window.configuredWidth = 0;
+    window.configuredHeight = 0;
+    draw(window);
+    return wl_display_roundtrip(display) >= 0 ? "ok" : "error lost";
   }
   if (verb == "close") {
     windows.erase(found);

@@ -100,19 +100,23 @@ bool IpcConnection::parse(std::optional<std::string>* reply, std::uint32_t reply
   return true;
 }
 
-std::optional<std::string> IpcConnection::request(std::uint32_t type, std::string_view payload,
-                                                  std::chrono::milliseconds timeout) {
-  if (broken_) return std::nullopt;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+bool IpcConnection::writeRequest(std::uint32_t type, std::string_view payload,
+                                 std::chrono::steady_clock::time_point deadline) {
   std::string message(magic);
   auto length = static_cast<std::uint32_t>(payload.size());
   message.append(reinterpret_cast<const char*>(&length), 4);
   message.append(reinterpret_cast<const char*>(&type), 4);
   message.append(payload);
-  if (!writeAll(message, deadline)) {
-    broken_ = true;
-    return std::nullopt;
-  }
+  if (writeAll(message, deadline)) return true;
+  broken_ = true;
+  return false;
+}
+
+std::optional<std::string> IpcConnection::request(std::uint32_t type, std::string_view payload,
+                                                  std::chrono::milliseconds timeout) {
+  if (broken_) return std::nullopt;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  if (!writeRequest(type, payload, deadline)) return std::nullopt;
   std::optional<std::string> reply;
   for (;;) {
     if (!parse(&reply, type)) break;
@@ -131,18 +135,35 @@ std::optional<std::string> IpcConnection::request(std::uint32_t type, std::strin
   return std::nullopt;
 }
 
-void IpcConnection::readAvailable() {
-  if (broken_) return;
-  // A burst is read to its end; the socket buffer bounds each round.
+bool IpcConnection::send(std::uint32_t type, std::string_view payload) {
+  return !broken_ && writeRequest(type, payload, std::chrono::steady_clock::now());
+}
+
+std::optional<std::string> IpcConnection::takeReply(std::uint32_t type) {
+  if (broken_) return std::nullopt;
+  std::optional<std::string> reply;
+  // What was read already may hold it; later replies stay in the buffer for the next
+  // call.
+  bool inStep = parse(&reply, type);
+  if (inStep && !reply) inStep = readBurst() && parse(&reply, type);
+  if (!inStep) broken_ = true;
+  return reply;
+}
+
+bool IpcConnection::readBurst() {
   for (int round = 0; round < 64; ++round) {
     std::size_t before = input_.size();
-    if (!readOnce()) {
-      broken_ = true;
-      break;
-    }
+    if (!readOnce()) return false;
     if (input_.size() == before) break;
   }
-  if (!parse(nullptr)) broken_ = true;
+  return true;
+}
+
+void IpcConnection::readAvailable() {
+  if (broken_) return;
+  // Events read before an end of file still count (a shutdown event, say).
+  bool open = readBurst();
+  if (!parse(nullptr) || !open) broken_ = true;
 }
 
 std::optional<IpcMessage> IpcConnection::nextEvent() {

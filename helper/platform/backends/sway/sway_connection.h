@@ -56,6 +56,15 @@ class IpcConnection {
   std::optional<std::string> request(std::uint32_t type, std::string_view payload,
                                      std::chrono::milliseconds timeout);
 
+  // Sends a request without waiting for its reply: the few small requests of a fresh
+  // connection fit its buffer, so a write that cannot go out at once breaks it.
+  bool send(std::uint32_t type, std::string_view payload);
+
+  // Reads what the socket holds now, without waiting, and takes the reply to the
+  // oldest request sent if it has come whole (it must be of `type`); events before it
+  // are queued. Nothing while it has not come; broken() tells whether it never will.
+  std::optional<std::string> takeReply(std::uint32_t type);
+
   // Reads whatever the socket holds now without waiting and queues its events.
   // A reply nobody waits for breaks the connection (it would desynchronise requests).
   void readAvailable();
@@ -66,8 +75,13 @@ class IpcConnection {
  private:
   explicit IpcConnection(int fd) : fd_(fd) {}
   bool writeAll(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
+  bool writeRequest(std::uint32_t type, std::string_view payload,
+                    std::chrono::steady_clock::time_point deadline);
   // Reads once; false on end of file or error (EAGAIN is not an error).
   bool readOnce();
+  // Reads until the socket holds nothing more (a burst to its end; the socket buffer
+  // bounds each round); false on end of file or error.
+  bool readBurst();
   // Takes complete messages out of the buffer: events to the queue, the first reply to
   // `reply` (when given), which must be of `replyType`. False on a malformed header, a
   // reply nobody waits for or one of another type: the stream is out of step.

@@ -1,6 +1,7 @@
 #include "helper/platform/backends/sway/sway_mirror.h"
 
 #include "helper/platform/backends/sway/compositor_json.h"
+#include "helper/platform/backends/sway/sway_socket_search.h"
 #include "helper/platform/queues.h"
 
 #include <asio/io_context.hpp>
@@ -80,7 +81,10 @@ Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
     : mainLoop_(mainLoop),
       socketPath_(std::move(socketPath)),
       resyncIntervalSeconds_(resyncIntervalSeconds),
-      timer_(mainLoop) {}
+      timer_(mainLoop),
+      // A still desktop's reads cost an idle helper a wake-up each: twice the interval
+      // keeps them to a tenth of the idle ticks at the default rates.
+      treeReads_(resyncInterval() * 2) {}
 
 Compositor::~Compositor() {  // NOLINT(bugprone-exception-escape): see the header
   *alive_ = false;
@@ -90,7 +94,12 @@ Compositor::~Compositor() {  // NOLINT(bugprone-exception-escape): see the heade
 }
 
 void Compositor::start() {
-  connect();
+  beginConnect();
+  // The first connection is made before the first command is read.
+  if (handshake_) {
+    handshake_->finish(std::chrono::steady_clock::now() + replyTimeout);
+    handshakeAdvanced();
+  }
   armTimer();
 }
 
@@ -107,35 +116,53 @@ void Compositor::onUpdate(std::function<void(const wayland::CompositorTree&, boo
   updateCallbacks_.push_back(std::move(callback));
 }
 
-void Compositor::connect() {
-  connection_ = IpcConnection::open(socketPath_);
-  if (!connection_) return;
-  auto subscribe = [this](const char* events) {
-    auto reply = connection_->request(ipc::subscribe, events, replyTimeout);
-    auto ok = reply ? parseCompositorJson(*reply) : nlohmann::json();
-    return ok.is_object() && ok.contains("success") && ok["success"] == true;
-  };
-  if (!subscribe(R"(["window","workspace","shutdown"])")) {
-    connection_.reset();
-    return;
+void Compositor::beginConnect() {
+  handshake_ = IpcHandshake::begin(socketPath_);
+  if (!handshake_) {
+    // Nobody listens at the known socket; a sway started since listens on another.
+    std::string found = findSwaySocket();
+    if (found.empty() || found == socketPath_) return;
+    socketPath_ = std::move(found);
+    handshake_ = IpcHandshake::begin(socketPath_);
+    if (!handshake_) return;
   }
-  // i3 and later sway versions report output changes; sway 1.7 refuses the event, and
-  // the resynchronisation timer reads its outputs again instead.
-  subscribe(R"(["output"])");
-  if (connection_->broken()) {
-    connection_.reset();
-    return;
-  }
-  descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, connection_->fileDescriptor(),
+  descriptor_ = std::make_unique<DescriptorWait>(mainLoop_, handshake_->fileDescriptor(),
                                                  [this] { onReadable(); });
-  stale_ = true;
+}
+
+void Compositor::advanceHandshake() {
+  handshake_->advance();
+  handshakeAdvanced();
+}
+
+void Compositor::handshakeAdvanced() {
+  switch (handshake_->state()) {
+    case IpcHandshake::State::waiting:
+      armWait();
+      return;
+    case IpcHandshake::State::failed:
+      descriptor_.reset();  // before the connection closes its descriptor
+      handshake_.reset();
+      return;
+    case IpcHandshake::State::done:
+      break;
+  }
+  connection_ = handshake_->takeConnection();
+  std::string tree = handshake_->takeTree();
+  handshake_.reset();
+  stale_ = false;
   initialPending_ = true;
   tree_ = {};
   treeText_.clear();
   ++changeCount_;
-  // Before the first tree: an output change after it is then heard of.
   openOutputWatch();
-  refresh();
+  // The tree came before the watch: the little get_outputs tells whether the outputs
+  // changed in between.
+  bool watched = outputWatch_ != nullptr;
+  // The tree may have waited in the socket: it orders nothing the host asked since.
+  if (!takeTree(std::move(tree), false)) return;
+  if (watched) checkOutputs();
+  if (stale_) refresh();
   if (!connection_) return;
   displaysChanged();
   armWait();
@@ -209,7 +236,14 @@ void Compositor::armTimer() {
   timer_.startAt(due, [this, alive = alive_] {
     if (!*alive) return;
     if (!connection_) {
-      connect();
+      // A compositor that took the last attempt's connection and has not answered it
+      // for so long is asked again on a new one.
+      if (handshake_ && std::chrono::steady_clock::now() - handshake_->started() >= replyTimeout) {
+        descriptor_.reset();
+        handshake_.reset();
+      }
+      if (!handshake_) beginConnect();
+      if (handshake_) advanceHandshake();
     } else {
       checkOutputs();
     }
@@ -231,6 +265,10 @@ void Compositor::checkOutputs() {
 }
 
 void Compositor::onReadable() {
+  if (handshake_) {
+    advanceHandshake();
+    return;
+  }
   if (!connection_) return;
   connection_->readAvailable();
   drainEvents();
@@ -243,11 +281,15 @@ void Compositor::drainEvents() {
   while (auto event = connection_->nextEvent()) {
     switch (event->type) {
       case ipc::windowEvent:
-        if (windowChangeMatters(event->payload)) stale_ = true;
+        if (windowChangeMatters(event->payload)) {
+          stale_ = true;
+          treeReads_.moving();
+        }
         break;
       case ipc::workspaceEvent:
       case ipc::outputEvent:
         stale_ = true;
+        treeReads_.moving();
         break;
       case ipc::shutdownEvent:
         disconnect();
@@ -268,30 +310,7 @@ void Compositor::refresh() {
       disconnect();
       return;
     }
-    // Like any reply, the tree is a barrier: the queries of this piece of work need no
-    // other.
-    turn_.take();
-    // The same text is the same tree: most answers find nothing changed, and then cost
-    // the compositor's reply and a comparison.
-    if (*reply == treeText_) {
-      drainEvents();
-      continue;
-    }
-    std::optional<wayland::CompositorTree> tree = parseTree(*reply);
-    if (!tree) {
-      disconnect();
-      return;
-    }
-    bool outputsChanged = !wayland::sameDisplays(*tree, tree_);
-    bool changed = *tree != tree_;
-    tree_ = std::move(*tree);
-    treeText_ = std::move(*reply);
-    if (changed) ++changeCount_;
-    outputsText_ = outputsText(tree_);
-    drainEvents();  // those that came after the tree
-    if (!connection_) return;
-    if (changed || initialPending_) publish();
-    if (outputsChanged) displaysChanged();
+    if (!takeTree(std::move(*reply), true)) return;
   }
   if (connection_ && stale_) {
     asio::post(mainLoop_, [this, alive = alive_] {
@@ -300,7 +319,40 @@ void Compositor::refresh() {
   }
 }
 
+bool Compositor::takeTree(std::string reply, bool barrier) {
+  // Like any reply, the tree is a barrier: the queries of this piece of work need no
+  // other.
+  if (barrier) turn_.take();
+  // The same text is the same tree: most answers find nothing changed, and then cost
+  // the compositor's reply and a comparison.
+  if (reply == treeText_) {
+    treeReads_.read(std::chrono::steady_clock::now(), false);
+    drainEvents();
+    return connection_ != nullptr;
+  }
+  std::optional<wayland::CompositorTree> tree = parseTree(reply);
+  if (!tree) {
+    disconnect();
+    return false;
+  }
+  bool outputsChanged = !wayland::sameDisplays(*tree, tree_);
+  bool changed = *tree != tree_;
+  // A connection's first tree is no sign of the desktop moving.
+  treeReads_.read(std::chrono::steady_clock::now(), changed && !initialPending_);
+  tree_ = std::move(*tree);
+  treeText_ = std::move(reply);
+  if (changed) ++changeCount_;
+  outputsText_ = outputsText(tree_);
+  drainEvents();  // those that came after the tree
+  if (!connection_) return false;
+  if (changed || initialPending_) publish();
+  if (outputsChanged) displaysChanged();
+  return connection_ != nullptr;
+}
+
 bool Compositor::synchronise() {
+  // Replies that came before this work was looked at make the connection now.
+  if (!connection_ && handshake_) advanceHandshake();
   if (!connection_) return false;
   // One barrier serves every query of one piece of main-loop work (the turn says which
   // work that is).
@@ -311,9 +363,12 @@ bool Compositor::synchronise() {
   // went away), so on an idle desktop a read here would find nothing, once per query.
   if (runningTimerWork()) {
     drainEvents();
-    if (connection_ && stale_) refresh();
+    if (connection_ && treeReads_.due(std::chrono::steady_clock::now())) stale_ = true;
+    const bool readsTree = connection_ && stale_;
+    if (readsTree) refresh();
     if (connection_ && outputCheck_.dueForTick(outputCheckInterval())) {
-      checkOutputs();
+      // The tree just read had the outputs in it.
+      if (!readsTree) checkOutputs();
       armTimer();
     }
     return connection_ != nullptr;

@@ -8,17 +8,25 @@
 // floating move or a layout change); its reply on the subscribed connection is also
 // the barrier: the compositor writes events and replies in order, so every event sent
 // before the reply has arrived with it. A timer's tick takes the mirror as the events
-// leave it. Output changes that raise no IPC event (sway 1.7 has no output
+// leave it, and reads the tree itself only as often as TreeReadBackoff says (at most
+// once per tick, and once per two resynchronisation intervals on a still desktop), for the
+// changes sway raises no event for. Output changes that raise no IPC event (sway 1.7 has no output
 // event) are heard of on a Wayland connection of the helper's own, which makes the
 // outputs be read again; without one, they are read once per resynchronisation
 // interval, and with one, once a minute as a backstop. A lost
 // compositor turns every query into its failure answer, and a new connection is tried,
-// from the moment it is lost, once per resynchronisation interval.
+// from the moment it is lost, once per resynchronisation interval. Such a connection
+// waits on nothing: its requests go out together and their replies are taken as the
+// descriptor turns readable, so a compositor that is stopped (it takes connections, and
+// answers nothing) holds no command up; the queries answer as without a compositor
+// until the connection is made.
 //
 // Everything here runs on the main thread; each request waits a bounded time.
 
 #include "helper/platform/backends/sway/sway_connection.h"
+#include "helper/platform/backends/sway/sway_handshake.h"
 #include "helper/platform/backends/sway/sway_tree.h"
+#include "helper/platform/backends/sway/tree_read_backoff.h"
 #include "helper/platform/shared/asio/barrier_turn.h"
 #include "helper/platform/shared/asio/descriptor_wait.h"
 #include "helper/platform/shared/asio/loop_timer.h"
@@ -67,7 +75,11 @@ class Compositor {
   void onUpdate(std::function<void(const wayland::CompositorTree&, bool initial)> callback);
 
  private:
-  void connect();
+  // Starts a connection: its replies are taken as they come.
+  void beginConnect();
+  void advanceHandshake();
+  // Acts on the handshake's state: waits on, drops or takes its connection.
+  void handshakeAdvanced();
   void disconnect();
   void armWait();
   void armTimer();
@@ -82,6 +94,9 @@ class Compositor {
   void drainEvents();
   // Reads the tree again while events say it changed.
   void refresh();
+  // Takes a get_tree reply into the mirror; false when the connection is lost. A reply
+  // to a request of this piece of work is its barrier.
+  bool takeTree(std::string reply, bool barrier);
   // Reads the outputs (cheap) and the tree only when they changed.
   void checkOutputs();
   static std::string outputsText(const wayland::CompositorTree& tree);
@@ -94,9 +109,11 @@ class Compositor {
   double resyncIntervalSeconds_;
   LoopTimer timer_;
   TickRiddenCheck outputCheck_;  // the outputs' re-read
+  TreeReadBackoff treeReads_;    // the ticks' own reads of the tree
 
   std::unique_ptr<IpcConnection> connection_;
-  std::unique_ptr<DescriptorWait> descriptor_;
+  std::unique_ptr<IpcHandshake> handshake_;     // a connection being made
+  std::unique_ptr<DescriptorWait> descriptor_;  // the connection's or the handshake's
   std::unique_ptr<wayland::OutputWatch> outputWatch_;
   std::unique_ptr<DescriptorWait> outputWatchDescriptor_;
   wayland::CompositorTree tree_;
