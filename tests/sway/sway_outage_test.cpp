@@ -1,9 +1,9 @@
 // The real helper on a headless sway of its own that stops answering or is started
 // again: the host's commands are answered meanwhile, and the helper finds the new sway.
 
+#include "tests/support/helper_lines.h"
 #include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
-#include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 

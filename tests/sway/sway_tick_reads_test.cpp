@@ -2,9 +2,9 @@
 // event for: a floating window the client draws at another size, one moved by a
 // command, a title bar put on.
 
+#include "tests/support/helper_lines.h"
 #include "tests/sway/sway_helper_options.h"
 #include "tests/sway/sway_session.h"
-#include "tests/x11/helper_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -56,8 +56,8 @@ namespace {
 void fillSwayDesktop(Backend& backend, asio::io_context& mainLoop, const std::string& socketPath,
                      double resyncIntervalSeconds) {
   // Lives as long as the process, like the backend that refers to it.
-  auto* compositor = new sway::Compositor(mainLoop, socketPath, resyncIntervalSeconds);
-  auto applications = std::make_unique<wayland::TreeApplications<sway::Compositor>>(
+  auto* compositor = new sway::SwayMirror(mainLoop, socketPath, resyncIntervalSeconds);
+  auto applications = std::make_unique<wayland::TreeApplications<sway::SwayMirror>>(
       *compositor, DesktopEntries::forCurrentUser());
   auto* identify = applications.get();
   auto workspace = std::make_unique<wayland::TreeWorkspaceEvents>(
@@ -70,9 +70,9 @@ void fillSwayDesktop(Backend& backend, asio::io_context& mainLoop, const std::st
 
   backend.name = "sway";
   backend.windows =
-      std::make_unique<MirrorWindowSource<sway::Compositor>>(*compositor, sway::readViews);
+      std::make_unique<MirrorWindowSource<sway::SwayMirror>>(*compositor, sway::readViews);
   backend.displays =
-      std::make_unique<MirrorDisplaySource<sway::Compositor>>(*compositor, MainDisplay::atOrigin);
+      std::make_unique<MirrorDisplaySource<sway::SwayMirror>>(*compositor, MainDisplay::atOrigin);
   backend.windowServer = pipewire::withScreenCastWatch(
       wayland::makeTreeWindowServer(
           [compositor] { return compositor->synchronise() ? &compositor->tree() : nullptr; }),

@@ -43,7 +43,7 @@ std::string describe(const std::string& name, const std::string& make, const std
 
 }  // namespace
 
-std::string Compositor::outputsText(const wayland::CompositorTree& tree) {
+std::string SwayMirror::outputsText(const wayland::CompositorTree& tree) {
   std::string text;
   for (const wayland::Output& output : tree.outputs) {
     text += describe(output.name, output.make, output.model, output.serial, output.rect);
@@ -51,7 +51,7 @@ std::string Compositor::outputsText(const wayland::CompositorTree& tree) {
   return text;
 }
 
-std::string Compositor::outputsText(const std::string& reply) {
+std::string SwayMirror::outputsText(const std::string& reply) {
   nlohmann::json outputs = parseCompositorJson(reply);
   if (!outputs.is_array()) return "?";
   std::string text;
@@ -76,7 +76,7 @@ std::string Compositor::outputsText(const std::string& reply) {
   return text;
 }
 
-Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
+SwayMirror::SwayMirror(asio::io_context& mainLoop, std::string socketPath,
                        double resyncIntervalSeconds)
     : mainLoop_(mainLoop),
       socketPath_(std::move(socketPath)),
@@ -86,14 +86,14 @@ Compositor::Compositor(asio::io_context& mainLoop, std::string socketPath,
       // keeps them to a tenth of the idle ticks at the default rates.
       treeReads_(resyncInterval() * 2) {}
 
-Compositor::~Compositor() {  // NOLINT(bugprone-exception-escape): see the header
+SwayMirror::~SwayMirror() {  // NOLINT(bugprone-exception-escape): see the header
   *alive_ = false;
   timer_.cancel();
   closeOutputWatch();
   descriptor_.reset();  // before the connection closes its descriptor
 }
 
-void Compositor::start() {
+void SwayMirror::start() {
   beginConnect();
   // The first connection is made before the first command is read.
   if (handshake_) {
@@ -103,20 +103,20 @@ void Compositor::start() {
   armTimer();
 }
 
-std::vector<wayland::TreeDisplay> Compositor::displaysFor(DisplayQuery) {
+std::vector<wayland::TreeDisplay> SwayMirror::displaysFor(DisplayQuery) {
   synchronise();
   return wayland::displaysOf(tree_);
 }
 
-void Compositor::onDisplaysChanged(std::function<void()> callback) {
+void SwayMirror::onDisplaysChanged(std::function<void()> callback) {
   displayCallbacks_.push_back(std::move(callback));
 }
 
-void Compositor::onUpdate(std::function<void(const wayland::CompositorTree&, bool)> callback) {
+void SwayMirror::onUpdate(std::function<void(const wayland::CompositorTree&, bool)> callback) {
   updateCallbacks_.push_back(std::move(callback));
 }
 
-void Compositor::beginConnect() {
+void SwayMirror::beginConnect() {
   handshake_ = IpcHandshake::begin(socketPath_);
   if (!handshake_) {
     // Nobody listens at the known socket; a sway started since listens on another.
@@ -130,12 +130,12 @@ void Compositor::beginConnect() {
                                                  [this] { onReadable(); });
 }
 
-void Compositor::advanceHandshake() {
+void SwayMirror::advanceHandshake() {
   handshake_->advance();
   handshakeAdvanced();
 }
 
-void Compositor::handshakeAdvanced() {
+void SwayMirror::handshakeAdvanced() {
   switch (handshake_->state()) {
     case IpcHandshake::State::waiting:
       armWait();
@@ -168,7 +168,7 @@ void Compositor::handshakeAdvanced() {
   armWait();
 }
 
-void Compositor::disconnect() {
+void SwayMirror::disconnect() {
   if (!connection_) return;
   descriptor_.reset();
   connection_.reset();
@@ -184,7 +184,7 @@ void Compositor::disconnect() {
   displaysChanged();
 }
 
-void Compositor::openOutputWatch() {
+void SwayMirror::openOutputWatch() {
   if (outputWatch_) return;
   outputWatch_ = wayland::OutputWatch::open(replyTimeout);
   if (!outputWatch_) return;
@@ -193,12 +193,12 @@ void Compositor::openOutputWatch() {
   outputWatchDescriptor_->arm();
 }
 
-void Compositor::closeOutputWatch() {
+void SwayMirror::closeOutputWatch() {
   outputWatchDescriptor_.reset();  // before the Wayland connection closes its descriptor
   outputWatch_.reset();
 }
 
-void Compositor::onOutputsSignalled() {
+void SwayMirror::onOutputsSignalled() {
   if (!outputWatch_) return;
   switch (outputWatch_->read()) {
     case wayland::OutputWatch::Read::lost:
@@ -214,21 +214,21 @@ void Compositor::onOutputsSignalled() {
   if (outputWatchDescriptor_) outputWatchDescriptor_->arm();  // a lost compositor drops it
 }
 
-void Compositor::armWait() {
+void SwayMirror::armWait() {
   if (descriptor_) descriptor_->arm();
 }
 
-std::chrono::steady_clock::duration Compositor::resyncInterval() const {
+std::chrono::steady_clock::duration SwayMirror::resyncInterval() const {
   return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(resyncIntervalSeconds_));
 }
 
-std::chrono::steady_clock::duration Compositor::outputCheckInterval() const {
+std::chrono::steady_clock::duration SwayMirror::outputCheckInterval() const {
   if (!outputWatch_) return resyncInterval();
   return std::max<std::chrono::steady_clock::duration>(resyncInterval(), outputBackstop);
 }
 
-void Compositor::armTimer() {
+void SwayMirror::armTimer() {
   // While connected, the outputs' re-read rides on the ticks that read the mirror
   // (synchronise); without a connection this timer is the reconnection schedule.
   const auto due = outputCheck_.advance(connection_ ? outputCheckInterval() : resyncInterval(),
@@ -251,7 +251,7 @@ void Compositor::armTimer() {
   });
 }
 
-void Compositor::checkOutputs() {
+void SwayMirror::checkOutputs() {
   // get_outputs is a fraction of the tree; the tree is read only when they changed.
   auto reply = connection_->request(ipc::getOutputs, {}, replyTimeout);
   if (!reply) {
@@ -264,7 +264,7 @@ void Compositor::checkOutputs() {
   if (stale_) refresh();
 }
 
-void Compositor::onReadable() {
+void SwayMirror::onReadable() {
   if (handshake_) {
     advanceHandshake();
     return;
@@ -276,7 +276,7 @@ void Compositor::onReadable() {
   if (connection_) armWait();
 }
 
-void Compositor::drainEvents() {
+void SwayMirror::drainEvents() {
   if (!connection_) return;
   while (auto event = connection_->nextEvent()) {
     switch (event->type) {
@@ -301,7 +301,7 @@ void Compositor::drainEvents() {
   if (connection_->broken()) disconnect();
 }
 
-void Compositor::refresh() {
+void SwayMirror::refresh() {
   int round = 0;
   for (; round < maxRefreshRounds && connection_ && stale_; ++round) {
     stale_ = false;
@@ -319,7 +319,7 @@ void Compositor::refresh() {
   }
 }
 
-bool Compositor::takeTree(std::string reply, bool barrier) {
+bool SwayMirror::takeTree(std::string reply, bool barrier) {
   // Like any reply, the tree is a barrier: the queries of this piece of work need no
   // other.
   if (barrier) turn_.take();
@@ -350,7 +350,7 @@ bool Compositor::takeTree(std::string reply, bool barrier) {
   return connection_ != nullptr;
 }
 
-bool Compositor::synchronise() {
+bool SwayMirror::synchronise() {
   // Replies that came before this work was looked at make the connection now.
   if (!connection_ && handshake_) advanceHandshake();
   if (!connection_) return false;
@@ -380,13 +380,13 @@ bool Compositor::synchronise() {
   return connection_ != nullptr;
 }
 
-void Compositor::publish() {
+void SwayMirror::publish() {
   bool initial = initialPending_;
   initialPending_ = false;
   for (auto& callback : updateCallbacks_) callback(tree_, initial);
 }
 
-void Compositor::displaysChanged() {
+void SwayMirror::displaysChanged() {
   for (auto& callback : displayCallbacks_) callback();
 }
 

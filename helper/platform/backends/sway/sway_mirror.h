@@ -44,13 +44,13 @@
 
 namespace tovrin::platform::sway {
 
-class Compositor {
+class SwayMirror {
  public:
-  Compositor(asio::io_context& mainLoop, std::string socketPath, double resyncIntervalSeconds);
+  SwayMirror(asio::io_context& mainLoop, std::string socketPath, double resyncIntervalSeconds);
   // The timer's cancel, the one call that could throw, reports no error in asio.
-  ~Compositor();  // NOLINT(bugprone-exception-escape)
-  Compositor(const Compositor&) = delete;
-  Compositor& operator=(const Compositor&) = delete;
+  ~SwayMirror();  // NOLINT(bugprone-exception-escape)
+  SwayMirror(const SwayMirror&) = delete;
+  SwayMirror& operator=(const SwayMirror&) = delete;
 
   // Connects (or starts trying to) once the observers are in place.
   void start();

@@ -3,7 +3,7 @@
 namespace tovrin::platform::sway {
 
 // One record refilled per view: each value keeps its kind, so is overwritten in place.
-void readViews(Compositor& compositor, WindowInfoSink& sink) {
+void readViews(SwayMirror& compositor, WindowInfoSink& sink) {
   const std::vector<wayland::View>& views = compositor.tree().views;
   sink.expect(views.size());
   WindowInfoRecord record;

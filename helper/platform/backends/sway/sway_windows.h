@@ -13,6 +13,6 @@
 namespace tovrin::platform::sway {
 
 // Hands `sink` the views of the compositor's mirror.
-void readViews(Compositor& compositor, WindowInfoSink& sink);
+void readViews(SwayMirror& compositor, WindowInfoSink& sink);
 
 }  // namespace tovrin::platform::sway
