@@ -25,39 +25,69 @@ void flushAtExit() {
 
 }  // namespace
 
+void LineSink::sendPieces(std::initializer_list<std::string_view> pieces) {
+  std::string line;
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  line.reserve(size);
+  for (std::string_view piece : pieces) line += piece;
+  send(line);
+}
+
+namespace {
+
+iovec partOf(std::string_view text) {
+  return {const_cast<char*>(text.data()), text.size()};
+}
+
+}  // namespace
+
 void LineWriter::send(std::string_view line) {
+  sendPieces({line});
+}
+
+// The line and its newline leave in one writev, without copying the pieces together.
+void LineWriter::sendPieces(std::initializer_list<std::string_view> pieces) {
   if (heldHere != nullptr && &heldHere->writer_ == this) {
     std::string& held = heldHere->lines_;
-    held.append(line);
+    for (std::string_view piece : pieces) held += piece;
     held += '\n';
     if (held.size() >= heldBytesLimit) flushHeldLines();
     return;
   }
-  write(line.data(), line.size(), "\n");
+  constexpr std::size_t mostPieces = 8;
+  // More than a line is ever made of: joined, rather than the line written in two.
+  if (pieces.size() > mostPieces) {
+    LineSink::sendPieces(pieces);
+    return;
+  }
+  iovec parts[mostPieces + 1];
+  int count = 0;
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) parts[count++] = partOf(piece);
+  }
+  parts[count++] = partOf("\n");
+  write(parts, count);
 }
 
-// Writes `bytes` and then `tail` as one piece (one writev), however many calls the
-// descriptor needs: the line and its newline leave without copying the line.
-void LineWriter::write(const char* bytes, std::size_t size, std::string_view tail) {
-  iovec parts[2] = {{const_cast<char*>(bytes), size},
-                    {const_cast<char*>(tail.data()), tail.size()}};
+void LineWriter::write(iovec* parts, int count) {
   iovec* next = parts;
-  int remaining = tail.empty() ? 1 : 2;
+  int remaining = count;
 
   std::lock_guard guard(lock_);
   while (remaining > 0) {
     ssize_t written = ::writev(fd_, next, remaining);
     if (written > 0) {
       // Step over what went out; a partial write leaves the rest for the next call.
-      auto count = static_cast<std::size_t>(written);
-      while (remaining > 0 && count >= next->iov_len) {
-        count -= next->iov_len;
+      auto left = static_cast<std::size_t>(written);
+      while (remaining > 0 && left >= next->iov_len) {
+        left -= next->iov_len;
         ++next;
         --remaining;
       }
       if (remaining > 0) {
-        next->iov_base = static_cast<char*>(next->iov_base) + count;
-        next->iov_len -= count;
+        next->iov_base = static_cast<char*>(next->iov_base) + left;
+        next->iov_len -= left;
       }
       continue;
     }
@@ -91,7 +121,8 @@ LineWriter::Hold::~Hold() {
 void flushHeldLines() {
   LineWriter::Hold* hold = heldHere;
   if (hold == nullptr || hold->lines_.empty()) return;
-  hold->writer_.write(hold->lines_.data(), hold->lines_.size(), {});
+  iovec part = partOf(hold->lines_);
+  hold->writer_.write(&part, 1);
   hold->lines_.clear();
 }
 

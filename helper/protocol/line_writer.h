@@ -2,7 +2,9 @@
 // The one writer of standard output: each line leaves whole, never interleaved with
 // another, whatever the number of threads sending.
 
+#include <sys/uio.h>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,10 @@ class LineSink {
   virtual ~LineSink() = default;
   // Writes the line and a newline as one unit; callable from any thread.
   virtual void send(std::string_view line) = 0;
+  // The same for a line given in pieces, which go out as one line, in order: a caller
+  // that keeps a large part of its line from one to the next need not copy it into the
+  // rest. By default the pieces are joined and sent.
+  virtual void sendPieces(std::initializer_list<std::string_view> pieces);
 };
 
 class LineWriter final : public LineSink {
@@ -25,6 +31,8 @@ class LineWriter final : public LineSink {
   // Returns once every byte is written. Ends the process with status 0 when the
   // descriptor can no longer be written: that is how the helper learns its host is gone.
   void send(std::string_view line) override;
+  // One writev of the pieces and the newline, under the same lock as send.
+  void sendPieces(std::initializer_list<std::string_view> pieces) override;
 
   // While a Hold lives, the lines its thread sends through this writer are gathered and
   // leave together when it ends: the replies to one read's commands cost one write, and
@@ -51,7 +59,9 @@ class LineWriter final : public LineSink {
 
  private:
   friend void flushHeldLines();
-  void write(const char* bytes, std::size_t size, std::string_view tail);
+  // Writes the parts as one piece, whatever number of calls the descriptor needs; the
+  // parts' iovecs are used up on the way.
+  void write(iovec* parts, int count);
 
   std::mutex lock_;  // held for the whole write of one line, or of the held lines
   int fd_;

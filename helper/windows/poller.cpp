@@ -42,8 +42,9 @@ bool Poller::readWindows() {
 const std::vector<WindowEntry>* Poller::sendSnapshot(std::optional<std::int64_t> id) {
   if (!readWindows()) return nullptr;
   const std::optional<Rect> dock = services_.dockFrame();
-  writeSnapshotLine(line_, id, windowsJSON_, dock, services_.clock.unixNow());
-  services_.output.send(line_);
+  writeSnapshotHead(head_, id, services_.clock.unixNow());
+  writeSnapshotTail(tail_, dock);
+  services_.output.sendPieces({head_, windowsJSON_, tail_});
   // Any fullscreen or capture line follows the snapshot line.
   services_.afterSnapshot(windows_, readAtChange_);
   return &windows_;

@@ -78,7 +78,9 @@ class Poller {
   std::string windowsJSON_;
   std::optional<std::uint64_t> readAtChange_;  // nothing: the next push reads again
   std::uint64_t readAtAppsChange_ = 0;
-  std::string line_;  // the last line sent, its storage kept for the next
+  // The line's parts around windowsJSON_, their storage kept for the next line.
+  std::string head_;
+  std::string tail_;
   double hz_ = 0;
   std::unique_ptr<platform::Timer> timer_;  // present exactly while hz_ > 0
 };

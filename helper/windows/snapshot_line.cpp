@@ -319,4 +319,18 @@ void writeSnapshotLine(std::string& out, std::optional<std::int64_t> id,
   pieces.flush();
 }
 
+void writeSnapshotHead(std::string& out, std::optional<std::int64_t> id, double ts) {
+  out.clear();
+  Pieces pieces(out);
+  putHead(pieces, id, ts);
+  pieces.flush();
+}
+
+void writeSnapshotTail(std::string& out, const std::optional<Rect>& dock) {
+  out.clear();
+  Pieces pieces(out);
+  putTail(pieces, dock);
+  pieces.flush();
+}
+
 }  // namespace tovrin

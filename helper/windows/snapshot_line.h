@@ -25,5 +25,9 @@ std::string snapshotLine(std::optional<std::int64_t> id, const std::vector<Windo
 std::string snapshotWindowsJSON(const std::vector<WindowEntry>& windows, AppDirectory& apps);
 void writeSnapshotLine(std::string& out, std::optional<std::int64_t> id,
                        std::string_view windowsJSON, const std::optional<Rect>& dock, double ts);
+// Or the line as three pieces, head + windows' array + tail, for a writer that sends
+// them as one line without copying the array: the parts before and after the array.
+void writeSnapshotHead(std::string& out, std::optional<std::int64_t> id, double ts);
+void writeSnapshotTail(std::string& out, const std::optional<Rect>& dock);
 
 }  // namespace tovrin

@@ -51,10 +51,17 @@ TEST(LineWriter, LinesFromTwoThreadsNeverInterleave) {
     LineWriter writer(pipe.write);
     // Long enough that one line takes several pipe writes when the pipe is busy.
     const std::string padding(5000, 'p');
+    // Thread b sends its lines in pieces, as pushed snapshots go out.
     auto send = [&](char thread) {
       for (int i = 0; i < 10000; ++i) {
-        writer.send(std::string("{\"t\":\"") + thread + "\",\"i\":" + std::to_string(i) +
-                    (i % 100 == 0 ? ",\"pad\":\"" + padding + "\"}" : "}"));
+        const std::string head =
+            std::string("{\"t\":\"") + thread + "\",\"i\":" + std::to_string(i);
+        const std::string tail = i % 100 == 0 ? ",\"pad\":\"" + padding + "\"}" : "}";
+        if (thread == 'a') {
+          writer.send(head + tail);
+        } else {
+          writer.sendPieces({head, "", tail});
+        }
       }
     };
     std::thread a(send, 'a');
@@ -84,7 +91,10 @@ TEST(LineWriter, ANonBlockingFullPipeLosesNothing) {
   const std::string big(100000, 'b');  // larger than the pipe: partial writes and EAGAIN
   std::thread writerThread([&] {
     LineWriter writer(pipe.write);
-    for (int i = 0; i < 3; ++i) writer.send(big);
+    writer.send(big);
+    writer.sendPieces({big.substr(0, 10), big.substr(10)});  // partial writes inside pieces
+    // More pieces than one writev takes here: still one line.
+    writer.sendPieces({big.substr(0, 1), "", "", "", "", "", "", "", "", big.substr(1)});
     writer.send("end");
   });
   std::string all;
@@ -140,7 +150,7 @@ TEST(LineWriterHold, HeldLinesLeaveTogetherAndOtherThreadsAreNotHeld) {
     }
     std::thread([&] { writer.send("{\"other\":true}"); }).join();
     EXPECT_EQ(available(pipe.read), "{\"other\":true}\n");
-    writer.send("{\"n\":3}");
+    writer.sendPieces({"{\"n\":", "3}"});
     flushHeldLines();
     EXPECT_EQ(available(pipe.read), "{\"n\":1}\n{\"n\":2}\n{\"n\":3}\n");
     writer.send("{\"n\":4}");

@@ -48,6 +48,13 @@ TEST(SnapshotLine, WritesEveryWindowInListOrder) {
             R"({"wid":42,"pid":300,"bundleId":"odd\"id","layer":3,)"
             R"("x":1,"y":2,"w":3,"h":4,"onScreen":true,"alpha":1}],)"
             R"("dock":{"x":0,"y":1007.5,"w":1512,"h":70}})");
+
+  // In pieces, as pushed snapshots go out, the same line.
+  std::string head, tail;
+  writeSnapshotHead(head, 7, ts);
+  writeSnapshotTail(tail, dock);
+  EXPECT_EQ(head + snapshotWindowsJSON(windows, apps) + tail,
+            snapshotLine(7, windows, dock, apps, ts));
 }
 
 TEST(SnapshotLine, AsksThePlatformOncePerOwner) {
