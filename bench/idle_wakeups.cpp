@@ -337,7 +337,10 @@ void run(const State& state, double seconds) {
   } else {
     std::printf(" %11s %8s\n", "-", "-");
   }
-  if (r.pushedBytes > 0) std::printf("  pushed line: %zu bytes\n", r.pushedBytes);
+  if (r.pushedBytes > 0) {
+    std::printf("  pushed line: %zu bytes; CPU per push: helper %.1f us, bare writer %.1f us\n",
+                r.pushedBytes, 1e6 * r.cpu / state.pushHz, 1e6 * r.writerCpu / state.pushHz);
+  }
   std::printf("  %zu threads, waking:", r.threads);
   for (const auto& [name, wakeUps] : r.perThread) std::printf(" %s %.2f/s", name.c_str(), wakeUps);
   std::printf("   (bare threads %.2f wakes/s)\n", r.bareWakeUps);
@@ -459,6 +462,9 @@ void runX11(double seconds) {
   std::vector<State> states = desktopStates("X11", {}, {1.0});
   states.insert(states.begin() + 2,
                 {"X11, counting at 30/s", {}, {"--input-idle-hz=30"}, {countingOn}, {1.0, 30.0}});
+  // At a rate where the push itself, not the wake-up around it, is most of the cost.
+  states.push_back(
+      {"X11, pushed snapshots 60/s", {}, {}, {R"({"type":"setPollRate","hz":60})"}, {60.0}, 60.0});
   for (const State& state : states) run(state, seconds);
 }
 
