@@ -4,7 +4,7 @@
 // so a move that was reported is in the mirror after it.
 
 #include "helper/platform/backends/kwin/kwin_mirror.h"
-#include "helper/platform/backends/kwin/kwin_pointer_activity.h"
+#include "helper/platform/shared/linux/held_activity.h"
 #include "tests/kwin/kwin_desktop.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@ namespace tovrin::testing {
 namespace {
 
 using platform::kwin::KwinMirror;
-using platform::kwin::KwinPointerActivity;
 
 bool runUntil(asio::io_context& loop, const std::function<bool()>& done, double seconds = 10.0) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -36,7 +35,7 @@ TEST(KwinPointerReports, MovesAreReportedOnlyWhileAnActivityIsHeld) {
   KwinMirror session(loop);
   session.start();
   ASSERT_TRUE(runUntil(loop, [&] { return session.synchronise(); }));
-  KwinPointerActivity activity(loop, session);
+  platform::HeldActivity activity(loop, [&](bool held) { session.setPointerWanted(held); });
   auto pointer = session.pointer();
 
   std::optional<platform::ActivityToken> first, second;

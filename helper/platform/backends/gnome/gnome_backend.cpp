@@ -5,6 +5,7 @@
 #include "helper/platform/backends/gnome/gnome_permissions.h"
 #include "helper/platform/backends/gnome/gnome_window_server.h"
 #include "helper/platform/backends/gnome/gnome_workspace_events.h"
+#include "helper/platform/shared/linux/held_activity.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
 #include "helper/platform/shared/linux/mirror_window_source.h"
@@ -68,7 +69,9 @@ bool fillGnomeDesktop(Backend& backend, asio::io_context& mainLoop, double resyn
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<gnome::GnomeInputSource>(*client);
-  backend.activity = std::make_unique<gnome::GnomeInputActivity>(mainLoop, *client);
+  // Counting runs while any activity is held: the extension is asked from the main loop.
+  backend.activity =
+      std::make_unique<HeldActivity>(mainLoop, [client](bool held) { client->setCounting(held); });
   backend.permissions = std::make_unique<gnome::GnomePermissions>(*client);
   return answered;
 }

@@ -2,9 +2,6 @@
 
 #include "helper/platform/shared/linux/session_bus.h"
 
-#include <asio/io_context.hpp>
-#include <asio/post.hpp>
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -169,24 +166,6 @@ void GnomeInputSource::closeIdleBus() {
   sd_bus_close_unref(idleBus_);
   idleBus_ = nullptr;
   idlePending_ = false;
-}
-
-ActivityToken GnomeInputActivity::begin(std::uint64_t, std::string_view) {
-  std::lock_guard lock(mutex_);
-  const ActivityToken token = ++next_;
-  live_.insert(token);
-  if (live_.size() == 1) post(true);
-  return token;
-}
-
-void GnomeInputActivity::end(ActivityToken token) {
-  std::lock_guard lock(mutex_);
-  if (live_.erase(token) == 0) return;  // unknown or already ended
-  if (live_.empty()) post(false);
-}
-
-void GnomeInputActivity::post(bool on) {
-  asio::post(mainLoop_, [client = &client_, on] { client->setCounting(on); });
 }
 
 }  // namespace tovrin::platform::gnome

@@ -1,23 +1,14 @@
 #pragma once
-// Input on a GNOME Shell desktop: the extension's counts and password state, the idle
-// time from Mutter's IdleMonitor, and the counting the extension does while any
-// activity is held.
+// Input on a GNOME Shell desktop: the extension's counts and password state, and the
+// idle time from Mutter's IdleMonitor.
 
 #include "helper/platform/backends/gnome/gnome_mirror.h"
 #include "helper/platform/input_source.h"
-#include "helper/platform/process_activity.h"
 
 #include <systemd/sd-bus.h>
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <set>
-#include <string_view>
-
-namespace asio {
-class io_context;
-}
 
 namespace tovrin::platform::gnome {
 
@@ -51,23 +42,6 @@ class GnomeInputSource final : public InputSource {
   bool idlePending_ = false;  // a question asked at idlePendingAt_ awaits its answer
   double idlePendingAt_ = 0;
   std::optional<double> idleOpenFailedAt_;  // when the bus last failed to open
-};
-
-// Counting runs while any activity is held: the extension is asked from the main loop.
-class GnomeInputActivity final : public ProcessActivity {
- public:
-  GnomeInputActivity(asio::io_context& mainLoop, GnomeMirror& client)
-      : mainLoop_(mainLoop), client_(client) {}
-  ActivityToken begin(std::uint64_t options, std::string_view reason) override;
-  void end(ActivityToken token) override;
-
- private:
-  void post(bool on);
-  asio::io_context& mainLoop_;
-  GnomeMirror& client_;
-  std::mutex mutex_;
-  ActivityToken next_ = 0;
-  std::set<ActivityToken> live_;
 };
 
 }  // namespace tovrin::platform::gnome

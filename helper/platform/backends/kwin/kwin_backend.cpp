@@ -2,8 +2,8 @@
 
 #include "helper/platform/backends/kwin/kwin_input.h"
 #include "helper/platform/backends/kwin/kwin_mirror.h"
-#include "helper/platform/backends/kwin/kwin_pointer_activity.h"
 #include "helper/platform/backends/kwin/kwin_windows.h"
+#include "helper/platform/shared/linux/held_activity.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
 #include "helper/platform/shared/linux/mirror_window_source.h"
@@ -67,7 +67,10 @@ void fillKwinDesktop(Backend& backend, asio::io_context& mainLoop) {
   backend.applications = std::move(applications);
   backend.workspace = std::move(workspace);
   backend.input = std::make_unique<kwin::KwinInputSource>(session->pointer());
-  backend.activity = std::make_unique<kwin::KwinPointerActivity>(mainLoop, *session);
+  // Held exactly while input counting is on, the only time the pointer is read: KWin
+  // reports the pointer's moves only then, so the mouse does not wake an idle helper.
+  backend.activity = std::make_unique<HeldActivity>(
+      mainLoop, [session](bool held) { session->setPointerWanted(held); });
   backend.permissions = std::make_unique<wayland::WaylandPermissions>("org_kde_kwin_fake_input");
 }
 
