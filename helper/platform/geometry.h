@@ -25,4 +25,16 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Whether `outer` holds all of `inner`, edges included.
+inline bool covers(const Rect& outer, const Rect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y &&
+         outer.x + outer.width >= inner.x + inner.width &&
+         outer.y + outer.height >= inner.y + inner.height;
+}
+
+// Whether the two share some area; touching edges do not count.
+inline bool intersects(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 }  // namespace tovrin

@@ -3,19 +3,6 @@
 #include <algorithm>
 
 namespace tovrin::platform::gnome {
-namespace {
-
-bool covers(const Rect& outer, const Rect& inner) {
-  return outer.x <= inner.x && outer.y <= inner.y &&
-         outer.x + outer.width >= inner.x + inner.width &&
-         outer.y + outer.height >= inner.y + inner.height;
-}
-
-bool intersects(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-}  // namespace
 
 void ShellState::takeTail(ShellChange& change) {
   stack_ = std::move(change.stack);

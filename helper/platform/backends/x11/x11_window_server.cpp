@@ -7,16 +7,6 @@ namespace {
 
 constexpr std::uint32_t everyDesktop = 0xffffffffu;
 
-bool covers(const Rect& outer, const Rect& inner) {
-  return outer.x <= inner.x && outer.y <= inner.y &&
-         outer.x + outer.width >= inner.x + inner.width &&
-         outer.y + outer.height >= inner.y + inner.height;
-}
-
-bool intersects(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 bool onDesktop(const TopLevel& window, std::optional<std::uint32_t> current) {
   if (!current || !window.facts.desktop) return true;
   return *window.facts.desktop == *current || *window.facts.desktop == everyDesktop;
