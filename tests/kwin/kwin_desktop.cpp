@@ -1,4 +1,6 @@
 #include "tests/kwin/kwin_desktop.h"
+
+#include <asio/io_context.hpp>
 #include "tests/support/eventually.h"
 
 #include "tests/support/desktop_root.h"
@@ -511,6 +513,15 @@ namespace tovrin::testing {
 std::unique_ptr<ClientProcess> KwinDesktop::x11Client() {
   return std::make_unique<ClientProcess>(std::vector<std::string>{TOVRIN_TEST_CLIENT_PATH},
                                          std::vector<std::string>{"DISPLAY=" + xDisplay_});
+}
+
+bool runUntil(asio::io_context& loop, const std::function<bool()>& done, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    loop.restart();
+    loop.run_for(std::chrono::milliseconds(20));
+  }
+  return done();
 }
 
 }  // namespace tovrin::testing

@@ -13,11 +13,16 @@
 #include "tests/sway/client_process.h"
 
 #include <sys/types.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace asio {
+class io_context;
+}
 
 namespace tovrin::testing {
 
@@ -88,5 +93,8 @@ class KwinDesktop {
 
 // The one KWin of this test program, started on first use.
 KwinDesktop& sharedKwin();
+
+// Runs `loop` until `done` holds or `seconds` pass; whether it held.
+bool runUntil(asio::io_context& loop, const std::function<bool()>& done, double seconds = 10.0);
 
 }  // namespace tovrin::testing

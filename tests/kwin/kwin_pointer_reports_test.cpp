@@ -19,15 +19,6 @@ namespace {
 
 using platform::kwin::KwinMirror;
 
-bool runUntil(asio::io_context& loop, const std::function<bool()>& done, double seconds = 10.0) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    loop.restart();
-    loop.run_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
 TEST(KwinPointerReports, MovesAreReportedOnlyWhileAnActivityIsHeld) {
   KwinDesktop& kwin = sharedKwin();
   ScopedEnvironment environment(kwin.helperEnvironment());

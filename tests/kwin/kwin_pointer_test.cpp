@@ -30,16 +30,6 @@ using nlohmann::json;
 using platform::kwin::KwinInputSource;
 using platform::kwin::KwinMirror;
 
-// Runs `loop` until `done` holds or `seconds` pass.
-bool runUntil(asio::io_context& loop, const std::function<bool()>& done, double seconds = 10.0) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    loop.restart();
-    loop.run_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
 void sendEvents(int fd, std::initializer_list<std::array<int, 3>> events) {
   timeval now{};
   gettimeofday(&now, nullptr);

@@ -1,5 +1,7 @@
 #include "tests/sway/fake_i3_compositor.h"
 
+#include "tests/sway/ipc_bytes.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -26,11 +28,7 @@ bool readRequest(int peer, std::uint32_t& type) {
 }
 
 bool sendMessage(int peer, const platform::sway::IpcMessage& message) {
-  std::string bytes = "i3-ipc";
-  auto length = static_cast<std::uint32_t>(message.payload.size());
-  bytes.append(reinterpret_cast<const char*>(&length), 4);
-  bytes.append(reinterpret_cast<const char*>(&message.type), 4);
-  bytes += message.payload;
+  const std::string bytes = ipcBytes(message.type, message.payload);
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     ssize_t n = send(peer, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);

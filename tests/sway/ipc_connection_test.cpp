@@ -3,6 +3,7 @@
 // answer, writes garbage or answers another request.
 
 #include "helper/platform/backends/sway/sway_connection.h"
+#include "tests/sway/ipc_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@ namespace tovrin::platform::sway {
 namespace {
 
 std::string message(std::uint32_t type, const std::string& payload) {
-  std::string text = "i3-ipc";
-  auto length = static_cast<std::uint32_t>(payload.size());
-  text.append(reinterpret_cast<const char*>(&length), 4);
-  text.append(reinterpret_cast<const char*>(&type), 4);
-  return text + payload;
+  return testing::ipcBytes(type, payload);
 }
 
 // Listens on a fresh socket; `serve` gets the accepted connection on a thread.

@@ -4,6 +4,7 @@
 // or a peer that hangs up fails it.
 
 #include "helper/platform/backends/sway/sway_handshake.h"
+#include "tests/sway/ipc_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@ namespace tovrin::platform::sway {
 namespace {
 
 std::string message(std::uint32_t type, const std::string& payload) {
-  std::string text = "i3-ipc";
-  auto length = static_cast<std::uint32_t>(payload.size());
-  text.append(reinterpret_cast<const char*>(&length), 4);
-  text.append(reinterpret_cast<const char*>(&type), 4);
-  return text + payload;
+  return testing::ipcBytes(type, payload);
 }
 
 const std::string accepted = message(ipc::subscribe, R"({"success": true})");
