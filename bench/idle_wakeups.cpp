@@ -29,6 +29,7 @@
 #endif
 
 #include <fcntl.h>
+#include <sched.h>
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -85,28 +87,70 @@ std::map<std::string, std::pair<std::string, ThreadFigures>> readThreads(pid_t p
   return threads;
 }
 
-// Sleeps until `deadline` moved on by `step` nanoseconds: a steady rate whatever each
-// tick took. Returns what clock_nanosleep did.
-int sleepToNextTick(timespec& deadline, long step) {
-  deadline.tv_nsec += step;
-  deadline.tv_sec += deadline.tv_nsec / 1'000'000'000L;
-  deadline.tv_nsec %= 1'000'000'000L;
-  return ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-}
+using Clock = std::chrono::steady_clock;
 
-// A thread doing nothing but waking `hz` times a second until stopped; its figures are
-// read from /proc at the same moments as the helper's.
+// When a baseline thread wakes: first at `first`, then every 1/hz after it.
+struct Ticks {
+  double hz = 1;
+  Clock::time_point first = Clock::now();
+  Clock::duration step() const {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  }
+};
+
+// A pipe whose read end another thread drains: where the writing baselines write.
+class DrainedPipe {
+ public:
+  DrainedPipe() {
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    drain_ = std::thread([this] {
+      char buffer[65536];
+      while (::read(pipe_[0], buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~DrainedPipe() {
+    ::close(pipe_[1]);
+    drain_.join();
+    ::close(pipe_[0]);
+  }
+  DrainedPipe(const DrainedPipe&) = delete;
+  DrainedPipe& operator=(const DrainedPipe&) = delete;
+
+  void write(const std::string& bytes) const {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::write(pipe_[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  std::thread drain_;
+};
+
+// A thread that sleeps to absolute deadlines (clock_nanosleep, the least a wake-up
+// costs) and, given a line, writes it to a drained pipe at each: the bare timer and
+// the bare writer.
 class BareTimer {
  public:
-  explicit BareTimer(double hz)
-      : thread_([this, hz] {
-          tid_ = static_cast<pid_t>(::gettid());
-          started_.store(true);
-          const long step = static_cast<long>(1e9 / hz);
-          timespec deadline{};
-          ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-          while (!stop_.load()) sleepToNextTick(deadline, step);
-        }) {
+  explicit BareTimer(Ticks ticks, std::string line = {})
+      : line_(line.empty() ? std::string() : std::move(line) + "\n"),
+        pipe_(line_.empty() ? nullptr : std::make_unique<DrainedPipe>()) {
+    thread_ = std::thread([this, ticks] {
+      tid_ = static_cast<pid_t>(::gettid());
+      started_.store(true);
+      const auto since = ticks.first.time_since_epoch();  // the steady clock is CLOCK_MONOTONIC
+      const auto step = ticks.step();
+      for (auto due = since; !stop_.load(); due += step) {
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(due);
+        const timespec deadline{whole.count(),
+                                static_cast<long>(std::chrono::nanoseconds(due - whole).count())};
+        if (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) continue;
+        if (pipe_) pipe_->write(line_);
+      }
+    });
     while (!started_.load()) std::this_thread::yield();
   }
   ~BareTimer() {
@@ -114,21 +158,28 @@ class BareTimer {
     ::pthread_kill(thread_.native_handle(), SIGUSR1);  // cuts the sleep short
     thread_.join();
   }
+  BareTimer(const BareTimer&) = delete;
+  BareTimer& operator=(const BareTimer&) = delete;
   ThreadFigures figures() const { return readTask("/proc/self/task/" + std::to_string(tid_)); }
 
  private:
+  std::string line_;
+  std::unique_ptr<DrainedPipe> pipe_;
   std::atomic<bool> stop_{false}, started_{false};
   pid_t tid_ = 0;
   std::thread thread_;
 };
 
-// The same wake-ups from a timer on an Asio io_context of its own, re-armed from its
-// handler as the helper's timers are.
+// The same from a timer on an Asio io_context of its own, re-armed from its handler as
+// the helper's timers are: what the dispatch model costs, with or without the write.
 class AsioTimerThread {
  public:
-  explicit AsioTimerThread(double hz)
-      : timer_(context_), step_(std::chrono::nanoseconds(static_cast<long>(1e9 / hz))) {
-    due_ = std::chrono::steady_clock::now();
+  explicit AsioTimerThread(Ticks ticks, std::string line = {})
+      : line_(line.empty() ? std::string() : std::move(line) + "\n"),
+        pipe_(line_.empty() ? nullptr : std::make_unique<DrainedPipe>()),
+        timer_(context_),
+        step_(ticks.step()),
+        due_(ticks.first) {
     arm();
     thread_ = std::thread([this] {
       tid_ = static_cast<pid_t>(::gettid());
@@ -141,71 +192,58 @@ class AsioTimerThread {
     context_.stop();
     thread_.join();
   }
+  AsioTimerThread(const AsioTimerThread&) = delete;
+  AsioTimerThread& operator=(const AsioTimerThread&) = delete;
   ThreadFigures figures() const { return readTask("/proc/self/task/" + std::to_string(tid_)); }
 
  private:
   void arm() {
-    due_ += step_;
     timer_.expires_at(due_);
+    due_ += step_;
     timer_.async_wait([this](const std::error_code& error) {
-      if (!error) arm();
+      if (error) return;
+      if (pipe_) pipe_->write(line_);
+      arm();
     });
   }
 
+  std::string line_;
+  std::unique_ptr<DrainedPipe> pipe_;
   asio::io_context context_{1};
   asio::steady_timer timer_;
-  std::chrono::steady_clock::duration step_;
-  std::chrono::steady_clock::time_point due_;
+  Clock::duration step_;
+  Clock::time_point due_;
   std::atomic<bool> started_{false};
   pid_t tid_ = 0;
   std::thread thread_;
 };
 
-// A thread doing what pushing a snapshot needs at the least: at `hz`, writing the bytes
-// of one pushed line to a pipe that another thread drains. Its CPU time is the floor of
-// the pushed snapshots' cost.
-class BareWriter {
+// Holds the calling thread, and every thread and child it starts meanwhile, on the last
+// processor it may use; gives the rest back when it goes. Pushed snapshots are measured
+// so: the helper and each baseline wake on the same processor, from the same idle state,
+// which is what their figures differ by most from one run to the next otherwise.
+class OneProcessor {
  public:
-  BareWriter(double hz, std::string line) : line_(std::move(line) + "\n") {
-    if (::pipe2(pipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    drain_ = std::thread([this] {
-      char buffer[65536];
-      while (::read(pipe_[0], buffer, sizeof buffer) > 0) {
-      }
-    });
-    writer_ = std::thread([this, hz] {
-      tid_ = static_cast<pid_t>(::gettid());
-      started_.store(true);
-      const long step = static_cast<long>(1e9 / hz);
-      timespec deadline{};
-      ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-      while (!stop_.load()) {
-        if (sleepToNextTick(deadline, step) != 0) continue;
-        for (std::size_t done = 0; done < line_.size();) {
-          const ssize_t n = ::write(pipe_[1], line_.data() + done, line_.size() - done);
-          if (n <= 0) break;
-          done += static_cast<std::size_t>(n);
-        }
-      }
-    });
-    while (!started_.load()) std::this_thread::yield();
+  OneProcessor() {
+    ::sched_getaffinity(0, sizeof was_, &was_);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+      if (!CPU_ISSET(cpu, &was_)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      ::sched_setaffinity(0, sizeof one, &one);
+      processor_ = cpu;
+      return;
+    }
   }
-  ~BareWriter() {
-    stop_ = true;
-    ::pthread_kill(writer_.native_handle(), SIGUSR1);  // cuts the sleep short
-    writer_.join();
-    ::close(pipe_[1]);
-    drain_.join();
-    ::close(pipe_[0]);
-  }
-  ThreadFigures figures() const { return readTask("/proc/self/task/" + std::to_string(tid_)); }
+  ~OneProcessor() { ::sched_setaffinity(0, sizeof was_, &was_); }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+  int processor() const { return processor_; }
 
  private:
-  std::string line_;
-  int pipe_[2] = {-1, -1};
-  std::atomic<bool> stop_{false}, started_{false};
-  pid_t tid_ = 0;
-  std::thread drain_, writer_;
+  cpu_set_t was_{};
+  int processor_ = -1;
 };
 
 struct State {
@@ -219,8 +257,9 @@ struct State {
 
 struct Result {
   double wakeUps = 0, ticks = 0, cpu = 0, bareWakeUps = 0, bareCpu = 0, asioCpu = 0;
-  double writerCpu = 0;         // the bare writer's, with pushed snapshots
-  std::size_t pushedBytes = 0;  // of one pushed snapshot line
+  double writerCpu = 0, asioWriterCpu = 0;  // the writing baselines', with pushed snapshots
+  std::size_t pushedBytes = 0;              // of one pushed snapshot line
+  int processor = -1;                       // the one all ran on, with pushed snapshots
   long rssKiB = 0, privateKiB = 0;
   std::vector<std::pair<std::string, double>> perThread;  // wake-ups per second
   std::size_t threads = 0;                                // all of them, awake or not
@@ -229,6 +268,8 @@ struct Result {
 const char* helperPath = TOVRIN_HELPER_PATH;
 
 Result measure(const State& state, double seconds) {
+  std::optional<OneProcessor> pinned;
+  if (state.pushHz > 0) pinned.emplace();  // before the helper starts, which inherits it
   std::vector<std::string> argv{helperPath};
   argv.insert(argv.end(), state.options.begin(), state.options.end());
   LineChild helper(argv, state.environment);
@@ -238,9 +279,13 @@ Result measure(const State& state, double seconds) {
   for (const std::string& command : state.commands) helper.send(command);
   helper.send("{\"type\":\"ping\",\"id\":2}");
   helper.readReply("pong", 2);
-  // The bare writer writes what the helper pushes: a pushed snapshot line as it is now.
+  // The writing baselines write what the helper pushes: a pushed snapshot line as it is now.
   std::string pushed;
-  if (state.pushHz > 0) pushed = helper.readUntil("{\"type\":\"snapshot\",\"id\":null,", 10.0);
+  Clock::time_point pushedAt = Clock::now();
+  if (state.pushHz > 0) {
+    pushed = helper.readUntil("{\"type\":\"snapshot\",\"id\":null,", 10.0);
+    pushedAt = Clock::now();
+  }
   // Start-up work (and the desktop settling after the last state) is not idle cost.
   std::this_thread::sleep_for(std::chrono::seconds(3));
 
@@ -249,18 +294,35 @@ Result measure(const State& state, double seconds) {
   std::thread reader([&] {
     while (!done) helper.readLine(0.2);
   });
+  // With pushed snapshots each baseline has a slot of its own between two pushes: on one
+  // processor, two that woke together would share the cost of waking.
+  const auto slot = [&](int k) {
+    if (pushed.empty()) return Ticks{0, Clock::now()};
+    Ticks ticks{state.pushHz, pushedAt};
+    const auto step = ticks.step();
+    while (ticks.first < Clock::now()) ticks.first += step;
+    ticks.first += step * k / 5;
+    return ticks;
+  };
   std::vector<std::unique_ptr<BareTimer>> bare;
   std::vector<std::unique_ptr<AsioTimerThread>> onAsio;
   for (double hz : state.timerHz) {
-    bare.push_back(std::make_unique<BareTimer>(hz));
-    onAsio.push_back(std::make_unique<AsioTimerThread>(hz));
+    Ticks first = slot(1), second = slot(2);
+    first.hz = second.hz = hz;
+    bare.push_back(std::make_unique<BareTimer>(first));
+    onAsio.push_back(std::make_unique<AsioTimerThread>(second));
   }
-  std::unique_ptr<BareWriter> writer;
-  if (!pushed.empty()) writer = std::make_unique<BareWriter>(state.pushHz, pushed);
+  std::unique_ptr<BareTimer> writer;
+  std::unique_ptr<AsioTimerThread> asioWriter;
+  if (!pushed.empty()) {
+    writer = std::make_unique<BareTimer>(slot(3), pushed);
+    asioWriter = std::make_unique<AsioTimerThread>(slot(4), pushed);
+  }
   std::vector<ThreadFigures> bareBefore, asioBefore;
   for (auto& timer : bare) bareBefore.push_back(timer->figures());
   for (auto& timer : onAsio) asioBefore.push_back(timer->figures());
   const ThreadFigures writerBefore = writer ? writer->figures() : ThreadFigures{};
+  const ThreadFigures asioWriterBefore = asioWriter ? asioWriter->figures() : ThreadFigures{};
   const auto before = readThreads(helper.pid());
   const double start = tovrin::bench::nowSeconds();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -275,9 +337,12 @@ Result measure(const State& state, double seconds) {
   }
   if (writer) {
     result.writerCpu = (writer->figures().cpu - writerBefore.cpu) / elapsed;
+    result.asioWriterCpu = (asioWriter->figures().cpu - asioWriterBefore.cpu) / elapsed;
     result.pushedBytes = pushed.size() + 1;
+    result.processor = pinned->processor();
   }
   writer.reset();
+  asioWriter.reset();
   bare.clear();
   onAsio.clear();
   done = true;
@@ -338,8 +403,11 @@ void run(const State& state, double seconds) {
     std::printf(" %11s %8s\n", "-", "-");
   }
   if (r.pushedBytes > 0) {
-    std::printf("  pushed line: %zu bytes; CPU per push: helper %.1f us, bare writer %.1f us\n",
-                r.pushedBytes, 1e6 * r.cpu / state.pushHz, 1e6 * r.writerCpu / state.pushHz);
+    std::printf(
+        "  pushed line: %zu bytes; all on processor %d; CPU per push: helper %.1f us, bare "
+        "writer %.1f us, Asio writer %.1f us (helper vs Asio writer %.2f)\n",
+        r.pushedBytes, r.processor, 1e6 * r.cpu / state.pushHz, 1e6 * r.writerCpu / state.pushHz,
+        1e6 * r.asioWriterCpu / state.pushHz, r.asioWriterCpu > 0 ? r.cpu / r.asioWriterCpu : 0.0);
   }
   std::printf("  %zu threads, waking:", r.threads);
   for (const auto& [name, wakeUps] : r.perThread) std::printf(" %s %.2f/s", name.c_str(), wakeUps);
