@@ -9,7 +9,11 @@
 // with one timer at the same rates, shows what the dispatch model itself costs beside
 // the bare sleep ("vs Asio": the helper against it). With pushed snapshots a third, a
 // bare thread writing the helper's own pushed line to a pipe at the same rate, is the
-// least that work costs ("vs write"; goal at most 1.5x). Also the resident and private
+// least that work costs ("vs write"; goal at most 1.5x), and a fourth, an Asio timer
+// writing the same line, the least it costs on the helper's dispatch. Pushed snapshots
+// are measured with the helper and all baselines on one processor, each waking in a slot
+// of its own between two pushes: where each wakes, and beside whom, otherwise moves the
+// figures more than anything they compare. Also the resident and private
 // memory after each spell, and how many threads the helper has. A backend this machine
 // cannot run prints one skipped row.
 //
@@ -29,8 +33,8 @@
 #endif
 
 #include <fcntl.h>
-#include <sched.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 #include <asio/io_context.hpp>
@@ -45,8 +49,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -567,6 +571,8 @@ int main(int argc, char** argv) {
   std::printf("vs Asio: the helper's CPU against one Asio timer thread per rate\n");
   std::printf(
       "vs write: with pushed snapshots, the helper's CPU against a bare thread writing\n"
-      "  the same line to a pipe at the same rate; goal at most 1.5x\n");
+      "  the same line to a pipe at the same rate; goal at most 1.5x\n"
+      "Asio writer: an Asio timer thread writing that line, the least a push costs on the\n"
+      "  helper's dispatch; all three on one processor, each in a slot of its own\n");
   return 0;
 }
