@@ -38,8 +38,9 @@ void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const Bac
 
 // Tried from the top; the first whose probe succeeds fills the backend.
 //   sway  WAYLAND_DISPLAY is set and SWAYSOCK or I3SOCK names a socket that answers the
-//         i3 IPC's version request within 300 ms. Before x11, which would see only
-//         XWayland's clients.
+//         i3 IPC's version request within 300 ms; without one, sway's own socket in
+//         XDG_RUNTIME_DIR when that sway serves WAYLAND_DISPLAY and answers. Before x11,
+//         which would see only XWayland's clients.
 //   kwin  WAYLAND_DISPLAY is set and org.kde.KWin answers on the session bus within
 //         300 ms. A KWin session has no SWAYSOCK, so sway and kwin do not compete.
 //   gnome WAYLAND_DISPLAY is set and XDG_CURRENT_DESKTOP names GNOME. Chosen even while
@@ -51,7 +52,7 @@ void fillNoDesktop([[maybe_unused]] Backend& backend, [[maybe_unused]] const Bac
 constexpr BackendEntry backends[] = {
 #if TOVRIN_BACKEND_SWAY
     {"sway", platform::probeSwayBackend, platform::fillSwayBackend,
-     "WAYLAND_DISPLAY and a SWAYSOCK or I3SOCK that answers"},
+     "WAYLAND_DISPLAY and a sway IPC socket that answers"},
 #endif
 #if TOVRIN_BACKEND_KWIN
     {"kwin", platform::probeKwinBackend, platform::fillKwinBackend,

@@ -347,5 +347,32 @@ TEST(SwayHelper, ChosenWhenAWaylandSessionsIpcSocketAnswers) {
   }
 }
 
+// Started outside sway's process tree, the helper may have the display but no socket,
+// or the socket of a sway since restarted: sway's own socket in the runtime folder
+// serves, but only for the display its sway holds.
+TEST(SwayHelper, ChosenByItsSocketInTheRuntimeFolderForItsDisplayOnly) {
+  SwaySession& sway = sharedSway();
+  const std::string runtime = "XDG_RUNTIME_DIR=" + sway.runtimeDir();
+  const std::string wayland = "WAYLAND_DISPLAY=" + sway.helperEnvironment()[0].substr(16);
+  struct Case {
+    std::vector<std::string> environment;
+    bool chosen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{wayland, "SWAYSOCK", "I3SOCK"}, true},
+           {{wayland, "SWAYSOCK=/nonexistent/sway.sock", "I3SOCK"}, true},
+           {{"WAYLAND_DISPLAY=" + sway.runtimeDir() + "/wayland-99", "SWAYSOCK", "I3SOCK"}, false},
+       }) {
+    HelperOptions options;
+    options.environment = c.environment;
+    options.environment.insert(options.environment.end(), {runtime, "DISPLAY"});
+    asCompositorUser(options, sway);
+    HelperLines helper(options);
+    json displays = helper.request(R"({"type":"displays","id":1})", "displays");
+    EXPECT_EQ(displays["displays"].size(), c.chosen ? 2u : 0u)
+        << c.environment[0] << " " << c.environment[1];
+  }
+}
+
 }  // namespace
 }  // namespace tovrin::testing

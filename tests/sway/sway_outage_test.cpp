@@ -80,12 +80,7 @@ TEST(SwayOutage, ARestartedSwayIsFoundOnItsNewSocket) {
   // session starts it; SWAYSOCK names the first sway's socket.
   HelperOptions options = onSway(sway, {"XDG_RUNTIME_DIR=" + sway.runtimeDir()});
   options.arguments = {"--resync-ms=300"};
-  if (!sway.compositorUser().empty()) {
-    options.arguments.insert(options.arguments.begin(),
-                             {"--reuid=" + sway.compositorUser(), "--regid=nogroup",
-                              "--clear-groups", "--", options.program});
-    options.program = "/usr/bin/setpriv";
-  }
+  asCompositorUser(options, sway);
   HelperLines helper(options);
   int id = 0;
   ASSERT_EQ(snapshot(helper, ++id)["type"], "snapshot");

@@ -99,6 +99,10 @@ TEST_F(SwaySocketFolder, OnlyThisUsersSocketsOfRunningProcessesCount) {
   EXPECT_EQ(findSwaySocket(folder_, ""), newerSocket);
   EXPECT_EQ(findSwaySocket(folder_ + "/missing", ""), "");
   EXPECT_EQ(findSwaySocket("relative", ""), "");
+  // Serving the display: only the one known to hold its lock.
+  EXPECT_EQ(findSwaySocketServing(folder_, "wayland-7"), ours);
+  EXPECT_EQ(findSwaySocketServing(folder_, ""), "");
+  EXPECT_EQ(findSwaySocketServing(folder_, "wayland-8"), "") << "a display without a lock";
   if (uid == 0) {
     // A folder of another user's is none to look in.
     ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);

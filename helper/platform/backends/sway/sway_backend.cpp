@@ -2,6 +2,7 @@
 
 #include "helper/platform/backends/sway/sway_connection.h"
 #include "helper/platform/backends/sway/sway_mirror.h"
+#include "helper/platform/backends/sway/sway_socket_search.h"
 #include "helper/platform/backends/sway/sway_windows.h"
 #include "helper/platform/shared/linux/linux_services.h"
 #include "helper/platform/shared/linux/mirror_display_source.h"
@@ -48,6 +49,12 @@ std::string swayBackendSocket() {
     if (socket != nullptr && *socket != '\0' && sway::ipcAnswers(socket, probeTimeout))
       return socket;
   }
+  // A helper started outside sway's own process tree (by a service manager, a bus
+  // activation) may be given the session's display but not its socket; and a socket
+  // named by an environment older than a restart of sway is gone. Sway's own socket in
+  // the runtime folder is taken only when its sway serves this very display.
+  std::string found = sway::findSwaySocketServing();
+  if (!found.empty() && sway::ipcAnswers(found, probeTimeout)) return found;
   return {};
 }
 

@@ -69,7 +69,10 @@ std::string chooseSwaySocket(const std::vector<SocketCandidate>& candidates) {
   return chosen != nullptr ? chosen->path : std::string();
 }
 
-std::string findSwaySocket(const std::string& runtimeFolder, const std::string& waylandDisplay) {
+namespace {
+
+std::vector<SocketCandidate> candidatesIn(const std::string& runtimeFolder,
+                                          const std::string& waylandDisplay) {
   const uid_t uid = ::getuid();
   struct stat folderStatus {};
   if (runtimeFolder.empty() || runtimeFolder[0] != '/' ||
@@ -105,13 +108,36 @@ std::string findSwaySocket(const std::string& runtimeFolder, const std::string& 
     if (!started) continue;
     candidates.push_back({path, displayOf(*pid, lock), *started});
   }
-  return chooseSwaySocket(candidates);
+  return candidates;
+}
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::string findSwaySocket(const std::string& runtimeFolder, const std::string& waylandDisplay) {
+  return chooseSwaySocket(candidatesIn(runtimeFolder, waylandDisplay));
 }
 
 std::string findSwaySocket() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return findSwaySocket(runtime != nullptr ? runtime : "", wayland != nullptr ? wayland : "");
+  return findSwaySocket(environmentValue("XDG_RUNTIME_DIR"), environmentValue("WAYLAND_DISPLAY"));
+}
+
+std::string findSwaySocketServing(const std::string& runtimeFolder,
+                                  const std::string& waylandDisplay) {
+  std::vector<SocketCandidate> candidates = candidatesIn(runtimeFolder, waylandDisplay);
+  std::erase_if(candidates, [](const SocketCandidate& candidate) {
+    return candidate.display != SocketCandidate::Display::ours;
+  });
+  return chooseSwaySocket(candidates);
+}
+
+std::string findSwaySocketServing() {
+  return findSwaySocketServing(environmentValue("XDG_RUNTIME_DIR"),
+                               environmentValue("WAYLAND_DISPLAY"));
 }
 
 }  // namespace tovrin::platform::sway

@@ -31,4 +31,11 @@ std::string findSwaySocket(const std::string& runtimeFolder, const std::string& 
 // The same for this process's XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
 std::string findSwaySocket();
 
+// Only a sway known to serve that display (its process holds the display's lock open):
+// with no socket named, or the one named gone, this is how a session's sway is told
+// from one that runs for another display, or for none the helper can tell.
+std::string findSwaySocketServing(const std::string& runtimeFolder,
+                                  const std::string& waylandDisplay);
+std::string findSwaySocketServing();
+
 }  // namespace tovrin::platform::sway
