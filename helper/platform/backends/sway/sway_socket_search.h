@@ -1,6 +1,7 @@
 #pragma once
 // Finding a running sway's IPC socket when the one the helper knew is gone (sway was
-// started again, and listens on a socket named after its new pid): the
+// started again, and listens on a socket named after its new pid), or when the helper
+// was told of none: the
 // "sway-ipc.<uid>.<pid>.sock" sockets in this user's runtime folder, each owned by this
 // user, whose process runs as this user. Of those, the one serving the helper's Wayland
 // display (its process holds the display's lock file open); a sway known to serve
